@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Fixed texts and addresses of the program, chosen once.
+namespace appinfo {
+
+inline const QString kTitle = QStringLiteral("Velkin 1.0");
+inline const QString kHelpFileName = QStringLiteral("Velkin.hlp");
+inline const QString kSettingsFileName = QStringLiteral("velkin.ini");
+inline const QString kAddressBookFileName = QStringLiteral("Adrsvelkin.ini");
+inline const QString kGroupsFileName = QStringLiteral("Grpsvelkin.ini");
+inline const QString kReceivedListFileName = QStringLiteral("Receptionen.ini");
+
+// The author's address (about box) and the product page (about box and every velkin's body).
+inline const QString kAuthorAddress = QStringLiteral("author@velkin.example.org");
+inline const QString kProductPage = QStringLiteral("https://velkin.example.org/");
+
+// Its presence shows the developer check boxes "Hide sig" and "Test".
+inline const QString kDefaultMarkerFile = QStringLiteral("/etc/velkin/korbo.txt");
+
+}  // namespace appinfo

@@ -1,0 +1,8 @@
+#include "app/HelpViewer.h"
+
+HelpViewer& HelpViewer::instance() {
+    static HelpViewer viewer;
+    return viewer;
+}
+
+void HelpViewer::showTopic(int) {}

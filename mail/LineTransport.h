@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// How long connecting, and every single read, may wait before the session gives up.
+inline constexpr int kDefaultNetworkTimeoutMs = 60'000;
+
+// A server address as typed: "host", "host:port", "[v6]:port" or "[v6]".
+struct HostPort {
+    QString host;
+    quint16 port = 0;
+};
+// Splits a server field; defaultPort applies when it names none.
+HostPort parseHostPort(const QString& field, quint16 defaultPort);
+
+// A line-oriented connection to a mail server. Every call blocks; failures throw MailError with
+// the user's text ("Erreur de socket # %d\r\n%s", "La connexion s'est terminée proprement.").
+class LineTransport {
+public:
+    virtual ~LineTransport() = default;
+    virtual void open(const HostPort& where) = 0;
+    // Sends the line followed by CR LF.
+    virtual void writeLine(const QByteArray& line) = 0;
+    // Sends several lines in one write (message data); each gets CR LF.
+    virtual void writeLines(const QList<QByteArray>& lines) = 0;
+    // One line without its line end; throws when the peer closes or the wait times out.
+    virtual QByteArray readLine() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+};
+
+// The real thing: a TCP socket with connect and read time-outs. Usable from any one thread.
+std::unique_ptr<LineTransport> makeSocketTransport(int timeoutMs = kDefaultNetworkTimeoutMs);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "mail/LineTransport.h"
+#include "mail/MessageText.h"
+
+struct Pop3Settings {
+    QString server;  // "host", "host:port", "[v6]:port"; port 110 when none
+    QString user;
+    QString password;
+};
+
+// One POP3 session: connect and log in, STAT, TOP n 0, DELE, QUIT.
+// Blocking; safe to run on a worker thread. Failures throw MailError with the user's text.
+class Pop3Session {
+public:
+    explicit Pop3Session(std::unique_ptr<LineTransport> transport = makeSocketTransport());
+    ~Pop3Session();
+
+    void connect(const Pop3Settings& settings);
+    int messageCount();
+    // Fills `lines` with the header of message n; never throws. Lines read before a failure stay.
+    bool readHeader(int n, QList<QByteArray>& lines);
+    void deleteMessage(int n);
+    void disconnect();
+    bool connected() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

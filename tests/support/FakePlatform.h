@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+#include "app/Platform.h"
+
+// Stands in for every box, dialog and outside service; records what the program asked for.
+// Installs itself on construction and puts the desktop back on destruction.
+class FakePlatform : public Platform {
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    // Answers to give, in order; when empty, `defaultConfirm` answers.
+    QList<bool> confirmAnswers;
+    bool defaultConfirm = true;
+    // What a modal dialog does while "shown": runs this, then returns its result code.
+    // By default the dialog is accepted at once.
+    std::function<int(QDialog*)> onModal;
+    QString nextSaveFileName;
+    QString nextOpenFileName;
+    QDateTime fixedNow;  // invalid: the real clock
+
+    // What happened, in order.
+    QStringList confirmations;
+    QStringList messages;
+    QStringList errors;
+    int beeps = 0;
+    QList<QDialog*> modalDialogs;
+    QList<FileDialogRequest> saveRequests;
+    QList<FileDialogRequest> openRequests;
+    QList<QUrl> openedUrls;
+    QList<int> helpTopics;
+
+    bool confirm(QWidget* parent, const QString& question) override;
+    void message(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    void beep() override;
+    int execModal(QDialog* dialog) override;
+    QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QDateTime now() override;
+    void openUrl(const QUrl& url) override;
+    void showHelp(int topic) override;
+};
