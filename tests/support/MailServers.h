@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Private Dovecot (POP3) and Postfix (SMTP, AUTH through Dovecot) on loopback ports, with their
+// configuration and state in a temporary folder; started on first use in a test program and
+// stopped when it exits. They never relay and never look names up.
+//
+// Users (all in the domain "velkin.test"): alice, bob, carol, dave; each one's password is
+// "pw-" followed by the name (e.g. "pw-alice"). Log-in names are the full addresses.
+class MailServers {
+public:
+    static MailServers& shared();
+
+    bool available() const;  // false when the servers could not start; see whyUnavailable()
+    QString whyUnavailable() const;
+
+    QString smtpAddress() const;  // "127.0.0.1:<port>"
+    QString pop3Address() const;  // "127.0.0.1:<port>"
+    static QString password(const QString& address);
+
+    // The mailbox of a user, as files in its Maildir.
+    void clearMailbox(const QString& address);
+    void dropMessage(const QString& address, const QByteArray& rawMessage);  // into Maildir/new
+    int messageCount(const QString& address) const;
+    QList<QByteArray> messages(const QString& address) const;  // raw texts, oldest first
+    // Waits until the mailbox holds at least n messages (delivery is asynchronous).
+    bool waitForMessages(const QString& address, int n, int timeoutMs = 20'000) const;
+    // Lines of Postfix's log since start (for diagnosing refusals).
+    QString smtpLog() const;
+
+    ~MailServers();
+
+private:
+    MailServers();
+    struct Impl;
+    Impl* d;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// A scripted mail server on 127.0.0.1 for dialogue tests. It accepts one connection and plays
+// its script line by line:
+//   "S: text"   send text + CR LF to the client
+//   "C: text"   expect the client's next line to be exactly text (without CR LF)
+//   "C: *"      accept any next line
+//   "WAIT ms"   stay silent for ms milliseconds
+//   "CLOSE"     close the connection
+// It records every line the client sent, and the first line that differed from the script.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(const QStringList& script);
+    ~ScriptedServer();
+
+    quint16 port() const;
+    QString address() const;  // "127.0.0.1:<port>"
+    // Waits until the script is played out or the client went away.
+    bool waitFinished(int timeoutMs = 10'000);
+    QStringList received() const;
+    // Empty when every "C:" line matched and the whole script was played.
+    QString failure() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
