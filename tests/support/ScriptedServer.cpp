@@ -1,0 +1,215 @@
+#include "tests/support/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// How long the server waits for the client to connect, or for one expected line, before it
+// gives the test up; long enough for a loaded machine, short enough not to stall a test run.
+constexpr int kClientWaitMs = 15'000;
+// After the script, client lines arriving within this pause are still recorded.
+constexpr int kTrailingLinesMs = 150;
+// The server checks for shutdown this often while it waits.
+constexpr int kPollSliceMs = 20;
+
+}  // namespace
+
+struct ScriptedServer::Impl {
+    QStringList script;
+    int listenFd = -1;
+    int clientFd = -1;
+    quint16 port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    QStringList received;
+    QString failure;
+    QByteArray pending;  // bytes from the client not yet split into lines
+
+    void run();
+    bool acceptClient();
+    // Waits up to timeoutMs for fd to become readable; false on time-out or shutdown.
+    bool waitReadable(int fd, int timeoutMs);
+    // The client's next line without its line end; nullopt when it went away or stayed silent.
+    std::optional<QByteArray> readClientLine(int timeoutMs);
+    void sendLine(const QByteArray& line);
+    void stayQuiet(int ms);
+    void fail(const QString& why);
+    void record(const QByteArray& line);
+};
+
+ScriptedServer::ScriptedServer(const QStringList& script) : d(std::make_unique<Impl>()) {
+    d->script = script;
+    d->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (d->listenFd < 0 ||
+        ::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(d->listenFd, 1) != 0 ||
+        ::getsockname(d->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        d->fail(QStringLiteral("could not listen on 127.0.0.1"));
+        std::lock_guard lock(d->mutex);
+        d->finished = true;
+        return;
+    }
+    d->port = ntohs(address.sin_port);
+    d->thread = std::thread([impl = d.get()] { impl->run(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    d->stopping = true;
+    if (d->thread.joinable()) d->thread.join();
+    if (d->clientFd >= 0) ::close(d->clientFd);
+    if (d->listenFd >= 0) ::close(d->listenFd);
+}
+
+quint16 ScriptedServer::port() const {
+    return d->port;
+}
+
+QString ScriptedServer::address() const {
+    return QStringLiteral("127.0.0.1:%1").arg(d->port);
+}
+
+bool ScriptedServer::waitFinished(int timeoutMs) {
+    std::unique_lock lock(d->mutex);
+    return d->finishedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [this] { return d->finished; });
+}
+
+QStringList ScriptedServer::received() const {
+    std::lock_guard lock(d->mutex);
+    return d->received;
+}
+
+QString ScriptedServer::failure() const {
+    std::lock_guard lock(d->mutex);
+    return d->failure;
+}
+
+void ScriptedServer::Impl::run() {
+    if (acceptClient()) {
+        for (const QString& step : script) {
+            if (stopping) break;
+            if (step.startsWith(QLatin1String("S: "))) {
+                sendLine(step.mid(3).toUtf8());
+            } else if (step.startsWith(QLatin1String("C: "))) {
+                const QString expected = step.mid(3);
+                const std::optional<QByteArray> line = readClientLine(kClientWaitMs);
+                if (!line) {
+                    fail(QStringLiteral("client sent nothing where the script expects \"%1\"")
+                             .arg(expected));
+                    break;
+                }
+                const QString got = QString::fromUtf8(*line);
+                if (expected != QLatin1String("*") && got != expected)
+                    fail(QStringLiteral("expected \"%1\", client sent \"%2\"").arg(expected, got));
+            } else if (step.startsWith(QLatin1String("WAIT "))) {
+                stayQuiet(step.mid(5).toInt());
+            } else if (step == QLatin1String("CLOSE")) {
+                break;
+            } else {
+                fail(QStringLiteral("unknown script line \"%1\"").arg(step));
+                break;
+            }
+        }
+        // Whatever the client still says right away is recorded, then the connection ends.
+        while (!stopping && readClientLine(kTrailingLinesMs)) {
+        }
+        ::shutdown(clientFd, SHUT_RDWR);
+    }
+    std::lock_guard lock(mutex);
+    finished = true;
+    finishedChanged.notify_all();
+}
+
+bool ScriptedServer::Impl::acceptClient() {
+    if (!waitReadable(listenFd, kClientWaitMs)) {
+        if (!stopping) fail(QStringLiteral("no client connected"));
+        return false;
+    }
+    clientFd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (clientFd < 0) {
+        fail(QStringLiteral("accept failed"));
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedServer::Impl::waitReadable(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!stopping) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, kPollSliceMs) > 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+    return false;
+}
+
+std::optional<QByteArray> ScriptedServer::Impl::readClientLine(int timeoutMs) {
+    for (;;) {
+        const int end = pending.indexOf('\n');
+        if (end >= 0) {
+            QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.endsWith('\r')) line.chop(1);
+            record(line);
+            return line;
+        }
+        if (!waitReadable(clientFd, timeoutMs)) return std::nullopt;
+        char buffer[4096];
+        const ssize_t count = ::recv(clientFd, buffer, sizeof buffer, 0);
+        if (count <= 0) return std::nullopt;
+        pending.append(buffer, count);
+    }
+}
+
+void ScriptedServer::Impl::sendLine(const QByteArray& line) {
+    const QByteArray bytes = line + "\r\n";
+    qsizetype sent = 0;
+    while (sent < bytes.size() && !stopping) {
+        pollfd entry{clientFd, POLLOUT, 0};
+        if (::poll(&entry, 1, kPollSliceMs) <= 0) continue;
+        const ssize_t count = ::send(clientFd, bytes.constData() + sent,
+                                     size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;  // the client went away; the next "C:" line reports it
+        }
+        sent += count;
+    }
+}
+
+void ScriptedServer::Impl::stayQuiet(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));
+}
+
+void ScriptedServer::Impl::fail(const QString& why) {
+    std::lock_guard lock(mutex);
+    if (failure.isEmpty()) failure = why;
+}
+
+void ScriptedServer::Impl::record(const QByteArray& line) {
+    std::lock_guard lock(mutex);
+    received.append(QString::fromUtf8(line));
+}
