@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 // Raised when the settings file cannot be written: "Impossible d'écrire dans <path>".
@@ -18,6 +19,8 @@ private:
 
 // The INI-style settings file: sections and keys matched without regard to case, unknown lines
 // kept, every write saved to disk at once (whole file, temporary file then rename, owner-only).
+// Every call goes to the file itself, so several accessors of one file never undo each other.
+// A value's line breaks are written as blanks and a NUL ends it: a value never adds a line.
 class ProfileFile {
 public:
     explicit ProfileFile(const QString& path);
@@ -25,7 +28,8 @@ public:
     QString readString(const QString& section, const QString& key, const QString& def) const;
     int readInteger(const QString& section, const QString& key, int def) const;
     bool readBool(const QString& section, const QString& key, bool def) const;
-    // Raw bytes of a value after the usual trimming and unquoting (for scrambled passwords).
+    // Raw bytes of a value after the usual trimming and unquoting, never decoded and not cut
+    // to the length of a text (for scrambled passwords).
     QByteArray readBytes(const QString& section, const QString& key) const;
 
     void writeString(const QString& section, const QString& key, const QString& value);
@@ -36,9 +40,18 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    // No value when the file exists but cannot be read.
+    std::optional<QList<QByteArray>> loadLines() const;
+    // The value after trimming and unquoting; no value when the key is not there.
+    std::optional<QByteArray> readValue(const QString& section, const QString& key) const;
+    void writeValue(const QString& section, const QString& key, const QByteArray& value);
+
     QString path_;
-    QList<QByteArray> lines_;
 };
+
+// What readBytes gives back for a value written with writeBytes: a line cannot carry line
+// breaks or a NUL, and loses blanks around the value and a pair of enclosing quotes.
+QByteArray valueReadBack(const QByteArray& value);
 
 // Replace-all: every occurrence, left to right, case-sensitive, replaced text never rescanned.
 QString replaceAll(const QString& source, const QString& search, const QString& replacement);
