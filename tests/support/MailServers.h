@@ -32,6 +32,14 @@ public:
     // Lines of Postfix's log since start (for diagnosing refusals).
     QString smtpLog() const;
 
+    // A generated message: "[T] ..." subject when velkin (some of them Q-encoded), a header
+    // of the usual size with Received lines, a short body.
+    static QByteArray generatedMessage(int number, bool velkin);
+    // Drops `count` generated messages into the mailbox, velkins spread evenly among them at the
+    // share velkinShare (0 to 1), then logs in once over POP3 so Dovecot has taken them in
+    // before anything is timed. Gives the message numbers (from 1) of the velkins.
+    QList<int> fillMailbox(const QString& address, int count, double velkinShare);
+
     ~MailServers();
 
 private:
