@@ -1,0 +1,162 @@
+#include "composer/VelkinSend.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <exception>
+#include <optional>
+
+#include "app/AppInfo.h"
+#include "app/OffThread.h"
+#include "composer/ComposerRules.h"
+#include "mail/MailError.h"
+
+namespace {
+
+// Runs a call on the user-interface thread and waits for it, from whichever thread asks.
+void onUiThread(const std::function<void()>& call) {
+    QObject* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(application, call, Qt::BlockingQueuedConnection);
+}
+
+QString failureText(const std::exception& failure) {
+    if (const auto* mail = dynamic_cast<const MailError*>(&failure)) return mail->text();
+    return QString::fromLocal8Bit(failure.what());
+}
+
+// The mail part of a send, run as a whole on one worker thread so that every session lives
+// and dies on the thread that uses it.
+class Transmission {
+public:
+    Transmission(SendKind kind, SendingUi& ui, const SendEnvironment& environment,
+                 const SendValues& values)
+        : kind_(kind),
+          ui_(ui),
+          environment_(environment),
+          message_(velkinMessage(values, kind)),
+          smtp_(velkinSmtpSettings(values)),
+          pop3_(pop3LoginBeforeSending(values, ui.pop3LoginDone())) {}
+
+    void run() {
+        SmtpSession session(environment_.transport());
+        std::exception_ptr failure;
+        const bool oneAddress = kind_ == SendKind::OneAddress;
+        try {
+            if (pop3_) logInToPop3(*pop3_);
+            step(QStringLiteral("SMTP Connection"));
+            session.connect(smtp_);
+            step(QStringLiteral("Sending"));
+            try {
+                session.send(message_, sendingTime(), environment_.language);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The two sends close in a different order; both always say goodbye.
+            if (oneAddress) {
+                disconnect(session, failure);
+                step(kEndOfTransmission);
+            } else {
+                step(kEndOfTransmission);
+                disconnect(session, failure);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            if (oneAddress) step(kEndOfTransmission);
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    inline static const QString kEndOfTransmission = QStringLiteral("End of transmission");
+
+    void step(const QString& text) {
+        onUiThread([&] {
+            ui_.setStepText(text);
+            ui_.pumpMessages();
+        });
+    }
+
+    SendingTime sendingTime() {
+        SendingTime when;
+        onUiThread([&] { when = environment_.now(); });
+        return when;
+    }
+
+    void logInToPop3(const Pop3Settings& settings) {
+        step(QStringLiteral("POP3 Authentification..."));
+        Pop3Session session(environment_.transport());
+        session.connect(settings);
+        session.disconnect();
+        onUiThread([&] { ui_.setPop3LoginDone(); });
+    }
+
+    // A failing farewell is reported only when nothing failed before it: the user needs the
+    // first cause, not its echo.
+    static void disconnect(SmtpSession& session, std::exception_ptr& failure) {
+        try {
+            session.disconnect();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+
+    SendKind kind_;
+    SendingUi& ui_;
+    const SendEnvironment& environment_;
+    OutgoingMessage message_;
+    SmtpSettings smtp_;
+    std::optional<Pop3Settings> pop3_;
+};
+
+}  // namespace
+
+void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment) {
+    const bool oneAddress = kind == SendKind::OneAddress;
+    ui.checkSettings();
+    const SendValues values = ui.readValues();
+    if (!oneAddress &&
+        (values.recipients.isEmpty() || !settingsComplete(values.senderAddress, values.smtpServer)))
+        return;
+    if (values.confirm &&
+        !ui.confirm(oneAddress ? QStringLiteral("Do you really want to send this velkin ?")
+                               : QStringLiteral("Do you really want to send these velkins ?")))
+        return;
+
+    ui.setComposerEnabled(false);
+    ui.setStepText(appinfo::kTitle);
+    ui.showProgress();
+    ui.pumpMessages();
+    if (!oneAddress) ui.setSendToListEnabled(false);
+    ui.setSendEnabled(false);
+
+    std::optional<QString> failure;
+    try {
+        ui.setStepText(oneAddress ? QStringLiteral("Message Preparation")
+                                  : QStringLiteral("Message Preparation "));
+        ui.pumpMessages();
+        Transmission transmission(kind, ui, environment, values);
+        runOffUiThread([&] { transmission.run(); });
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+
+    if (oneAddress) {
+        ui.hideProgress();
+        ui.setComposerEnabled(true);
+    } else {
+        ui.setComposerEnabled(true);
+        ui.hideProgress();
+    }
+    if (!failure)
+        ui.showMessage(oneAddress ? QStringLiteral("Velkin sent!")
+                                  : QStringLiteral("Message(s) sent!"));
+    if (oneAddress) {
+        ui.setSendEnabled(true);
+    } else {
+        ui.setSendToListEnabled(true);
+        ui.reapplySendRule();
+    }
+    if (failure) ui.showError(*failure);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "composer/VelkinMessage.h"
+#include "mail/LineTransport.h"
+
+// What a send needs from the windows. Every call comes on the user-interface thread.
+class SendingUi {
+public:
+    virtual ~SendingUi() = default;
+
+    // The settings check of the composer's activation; may show the settings dialog.
+    virtual void checkSettings() = 0;
+    // The composer's fields and the settings as they stand after the check.
+    virtual SendValues readValues() = 0;
+    virtual bool confirm(const QString& question) = 0;
+    virtual void setComposerEnabled(bool enabled) = 0;
+    virtual void setStepText(const QString& text) = 0;
+    virtual void showProgress() = 0;
+    virtual void hideProgress() = 0;
+    // Lets the windows repaint the step text before the next blocking call.
+    virtual void pumpMessages() = 0;
+    virtual void setSendEnabled(bool enabled) = 0;        // "> &Send"
+    virtual void setSendToListEnabled(bool enabled) = 0;  // "> Send to lis&t"
+    // "> &Send" after a list send: follows the enabling rule of the composer.
+    virtual void reapplySendRule() = 0;
+    virtual bool pop3LoginDone() const = 0;
+    virtual void setPop3LoginDone() = 0;
+    virtual void showMessage(const QString& text) = 0;
+    virtual void showError(const QString& text) = 0;
+};
+
+using TransportFactory = std::function<std::unique_ptr<LineTransport>()>;
+
+// Everything about the moment and place of a send that the program takes from outside.
+struct SendEnvironment {
+    TransportFactory transport = [] { return makeSocketTransport(); };
+    std::function<SendingTime()> now = sendingTimeNow;
+    HeaderLanguage language = HeaderLanguage::Other;
+};
+
+// "> &Send" and "> Send to lis&t": one message over one SMTP connection, with the POP3 log-in
+// first when due. The mail calls run on a worker thread while this thread keeps dispatching
+// events; the windows are only touched here, between those calls.
+void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment);
