@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -278,6 +279,10 @@ struct MailServers::Impl {
 
     void start();
     bool prepareFolders();
+    bool prepareMailboxes();
+    bool preparePostfixFolders();
+    bool makeFolder(const QString& path, uid_t uid, gid_t gid, mode_t mode);
+    bool writeFiles(const QList<std::pair<QString, QByteArray>>& files);
     bool startDovecot();
     bool startPostfix();
     QString takeOwnership(const QString& path) const;
@@ -323,9 +328,40 @@ bool MailServers::Impl::prepareFolders() {
                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                     QFileDevice::ExeOther);
+    pop3Port = freeLoopbackPort();
+    smtpPort = freeLoopbackPort();
+    return prepareMailboxes() && preparePostfixFolders() &&
+           writeFiles({
+               {"dovecot.conf", filledIn(kDovecotConf, root, pop3Port, mailUid, mailGid)},
+               {"postfix/main.cf", filledIn(kPostfixMainCf, root, smtpPort, mailUid, mailGid)},
+               {"postfix/master.cf", filledIn(kPostfixMasterCf, root, smtpPort, mailUid, mailGid)},
+           });
+}
+
+bool MailServers::Impl::makeFolder(const QString& path, uid_t uid, gid_t gid, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    if ((::mkdir(name.constData(), mode) != 0 && errno != EEXIST) ||
+        ::chown(name.constData(), uid, gid) != 0 || ::chmod(name.constData(), mode) != 0) {
+        failure = "Cannot make the folder " + path + ": " + qt_error_string(errno);
+        return false;
+    }
+    return true;
+}
+
+bool MailServers::Impl::writeFiles(const QList<std::pair<QString, QByteArray>>& files) {
+    for (const auto& [name, bytes] : files) {
+        if (QString error = writeFileSafely(root + "/" + name, bytes); !error.isEmpty()) {
+            failure = "Cannot write " + name + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MailServers::Impl::prepareMailboxes() {
     QByteArray users;
     QByteArray mailboxes;
-    QStringList owned = {root + "/mail", root + "/mail/" + kDomain};
+    QStringList folders = {root + "/mail", root + "/mail/" + kDomain};
     for (const QString& user : kUsers) {
         const QString address = user + "@" + kDomain;
         const QString home = root + "/mail/" + kDomain + "/" + user;
@@ -336,46 +372,36 @@ bool MailServers::Impl::prepareFolders() {
                      .arg(home)
                      .toUtf8();
         mailboxes += QStringLiteral("%1 %2/%3/Maildir/\n").arg(address, kDomain, user).toUtf8();
-        owned << home << home + "/Maildir";
+        folders << home << home + "/Maildir";
         for (const char* sub : {"/Maildir/new", "/Maildir/cur", "/Maildir/tmp"})
-            owned << home + sub;
+            folders << home + sub;
     }
-    for (const QString& path : owned) {
-        if (!QDir().mkpath(path)) {
-            failure = "Cannot make the mailbox folder " + path;
-            return false;
-        }
-        if (QString error = takeOwnership(path); !error.isEmpty()) {
-            failure = error;
-            return false;
-        }
+    for (const QString& path : folders) {
+        if (!makeFolder(path, mailUid, mailGid, 0700)) return false;
     }
-    const QString dataDir = root + "/postfix-data";
-    if (!QDir().mkpath(dataDir) || !QDir().mkpath(root + "/postfix-queue") ||
-        !QDir().mkpath(root + "/postfix")) {
-        failure = "Cannot make the Postfix folders in " + root;
+    return writeFiles({{"users", users}, {"mailboxes", mailboxes}});
+}
+
+// The queue folders `postfix start` would make after checks that take seconds; made here, the
+// master daemon starts at once.
+bool MailServers::Impl::preparePostfixFolders() {
+    const passwd* postfix = ::getpwnam("postfix");
+    const group* postdrop = ::getgrnam("postdrop");
+    if (postfix == nullptr || postdrop == nullptr) {
+        failure = "The system has no user 'postfix' or no group 'postdrop' (is Postfix installed?)";
         return false;
     }
-    if (const passwd* postfix = ::getpwnam("postfix");
-        postfix == nullptr ||
-        ::chown(QFile::encodeName(dataDir).constData(), postfix->pw_uid, postfix->pw_gid) != 0) {
-        failure = "Cannot give " + dataDir + " to the user 'postfix' (is Postfix installed?)";
+    const uid_t owner = postfix->pw_uid;
+    const QString queue = root + "/postfix-queue";
+    if (!makeFolder(root + "/postfix", 0, 0, 0755) ||
+        !makeFolder(root + "/postfix-data", owner, postfix->pw_gid, 0700) ||
+        !makeFolder(queue, 0, 0, 0755) || !makeFolder(queue + "/pid", 0, 0, 0755) ||
+        !makeFolder(queue + "/maildrop", owner, postdrop->gr_gid, 0730) ||
+        !makeFolder(queue + "/public", owner, postdrop->gr_gid, 0710))
         return false;
-    }
-    pop3Port = freeLoopbackPort();
-    smtpPort = freeLoopbackPort();
-    const std::pair<QString, QByteArray> files[] = {
-        {"users", users},
-        {"mailboxes", mailboxes},
-        {"dovecot.conf", filledIn(kDovecotConf, root, pop3Port, mailUid, mailGid)},
-        {"postfix/main.cf", filledIn(kPostfixMainCf, root, smtpPort, mailUid, mailGid)},
-        {"postfix/master.cf", filledIn(kPostfixMasterCf, root, smtpPort, mailUid, mailGid)},
-    };
-    for (const auto& [name, bytes] : files) {
-        if (QString error = writeFileSafely(root + "/" + name, bytes); !error.isEmpty()) {
-            failure = "Cannot write " + name + ": " + error;
-            return false;
-        }
+    for (const char* name : {"active", "bounce", "corrupt", "defer", "deferred", "flush", "hold",
+                             "incoming", "private", "saved", "trace"}) {
+        if (!makeFolder(queue + "/" + name, owner, 0, 0700)) return false;
     }
     return true;
 }
@@ -393,7 +419,11 @@ bool MailServers::Impl::startDovecot() {
 
 bool MailServers::Impl::startPostfix() {
     QString output;
-    const bool started = run("postfix", {"-c", root + "/postfix", "start"}, output);
+    QString daemons;
+    const bool started =
+        run("postconf", {"-c", root + "/postfix", "-h", "daemon_directory"}, daemons) &&
+        run(daemons.trimmed() + "/master", {"-c", root + "/postfix", "-w"}, output);
+    output = daemons + output;
     QString seen;
     if (started && greets(smtpPort, "220", seen)) return true;
     failure = failed(
