@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <memory>
 
+class ColumnHeader;
+class Pop3Session;
 class QCheckBox;
-class QHeaderView;
 class QLabel;
 class QSpinBox;
 class QTimer;
@@ -20,6 +23,7 @@ class TReceptionen : public QWidget {
     Q_OBJECT
 public:
     explicit TReceptionen(QWidget* parent = nullptr);
+    ~TReceptionen() override;
 
     look::TitleStrip* PanelTitreBas = nullptr;
     QCheckBox* SupKorbos = nullptr;  // "&Delete Velkins on server"
@@ -33,6 +37,63 @@ public:
     void loadReceivedList(const QString& path);  // throws on a file that cannot be read
     void saveReceivedList(const QString& path);  // throws on failure
     void MarqueToutLu();
+
+    // ---- the rest of the window ----
+    look::FlatButton* btRecupKorbo = nullptr;  // "Get the &Velkins I have..."
+    ColumnHeader* FilesHD = nullptr;
+    look::FlatButton* btRepondre = nullptr;    // "&Reply"
+    look::FlatButton* btTout = nullptr;        // "ALL"
+    look::FlatButton* btRien = nullptr;        // "NONE"
+    look::FlatButton* btSuppr = nullptr;       // "D&elete"
+    look::FlatButton* btSauv = nullptr;        // "S&ave"
+    look::FlatButton* btChargeSel = nullptr;   // "&Load"
+    look::FlatButton* SpeedButton1 = nullptr;  // "Settings"
+    look::FlatButton* btAide = nullptr;        // "&Help"
+    look::FlatButton* btFermet = nullptr;      // "&Close"
+    look::FlatButton* btQuitter = nullptr;     // "&Quit Velkin"
+
+    // ---- retrieval (Retrieval.cpp) ----
+    void btRecupKorboClick();
+    void Timer1Timer();
+    void AutorecupChange();
+    void FormShow();
+    void FormClose();
+    bool retrieving() const { return retrieving_; }
+
+    // ---- saved lists (SavedLists.cpp) ----
+    void btSauvClick();
+    void btChargeSelClick();
+
+    // ---- reply and list commands (ReplyCommands.cpp) ----
+    void btRepondreClick();
+    void btToutClick();
+    void btRienClick();
+    void btSupprClick();
+    void SelectionCDblClick();
+    void btFermetClick();
+    void btQuitterClick();
+    void SpeedButton1Click();
+    void btAideClick();
+
+    void FilesHDSectionResize(int section);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildTopBar();
+    QWidget* buildCommandRow();
+    QWidget* buildTitleBar();
+    void runTestMode();
+
+    std::unique_ptr<Pop3Session> POP;  // reused by every retrieval
+    bool retrieving_ = false;
+    QString lastSavedName_;   // shown by the save dialog the next time
+    QString lastLoadedName_;  // shown by the open dialog the next time
+    // The received list file this run read or wrote; any other file found in its place at
+    // close is kept aside before being replaced, so nothing the user had is lost.
+    QString knownListPath_;
 };
 
 extern TReceptionen* Receptionen;

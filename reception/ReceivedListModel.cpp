@@ -1,0 +1,136 @@
+#include "reception/ReceivedListModel.h"
+
+#include <algorithm>
+
+#include "reception/ReceivedEntry.h"
+
+bool receivedOrderLess(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+ReceivedListModel::ReceivedListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int ReceivedListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant ReceivedListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const ReceivedRow& row = rows_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+            return row.text;
+        case Qt::CheckStateRole:
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+    }
+}
+
+bool ReceivedListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole) return false;
+    setChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ReceivedListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+           Qt::ItemNeverHasChildren;
+}
+
+QStringList ReceivedListModel::texts() const {
+    QStringList result;
+    result.reserve(rows_.size());
+    for (const ReceivedRow& row : rows_) result.append(row.text);
+    return result;
+}
+
+int ReceivedListModel::add(const QString& text) {
+    // After any equal texts, so rows of the same text keep their arrival order.
+    const auto place = std::upper_bound(
+        rows_.cbegin(), rows_.cend(), text,
+        [](const QString& t, const ReceivedRow& row) { return receivedOrderLess(t, row.text); });
+    const int row = int(place - rows_.cbegin());
+    beginInsertRows({}, row, row);
+    rows_.insert(row, ReceivedRow{text, false});
+    endInsertRows();
+    return row;
+}
+
+void ReceivedListModel::setRows(QList<ReceivedRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    std::stable_sort(rows_.begin(), rows_.end(), [](const ReceivedRow& a, const ReceivedRow& b) {
+        return receivedOrderLess(a.text, b.text);
+    });
+    endResetModel();
+}
+
+void ReceivedListModel::setTexts(const QStringList& texts) {
+    QList<ReceivedRow> rows;
+    rows.reserve(texts.size());
+    for (const QString& text : texts) rows.append(ReceivedRow{text, false});
+    setRows(std::move(rows));
+}
+
+void ReceivedListModel::clear() {
+    setRows({});
+}
+
+void ReceivedListModel::setText(int row, const QString& text) {
+    if (rows_[row].text == text) return;
+    rows_[row].text = text;
+    emit dataChanged(index(row), index(row), {Qt::DisplayRole});
+}
+
+void ReceivedListModel::setChecked(int row, bool checked) {
+    if (rows_[row].checked == checked) return;
+    rows_[row].checked = checked;
+    emit dataChanged(index(row), index(row), {Qt::CheckStateRole});
+}
+
+void ReceivedListModel::toggleChecked(int row) {
+    setChecked(row, !rows_[row].checked);
+}
+
+void ReceivedListModel::setAllChecked(bool checked) {
+    if (rows_.isEmpty()) return;
+    for (ReceivedRow& row : rows_) row.checked = checked;
+    emit dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::CheckStateRole});
+}
+
+int ReceivedListModel::checkedCount() const {
+    return int(std::count_if(rows_.cbegin(), rows_.cend(),
+                             [](const ReceivedRow& row) { return row.checked; }));
+}
+
+int ReceivedListModel::removeChecked(int keptRow) {
+    if (checkedCount() == 0) return keptRow;
+    int newKeptRow = -1;
+    QList<ReceivedRow> kept;
+    kept.reserve(rows_.size());
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (rows_[row].checked) continue;
+        if (row == keptRow) newKeptRow = int(kept.size());
+        kept.append(rows_[row]);
+    }
+    // One reset: removing scattered rows one by one would move the tail once per row.
+    beginResetModel();
+    rows_ = std::move(kept);
+    endResetModel();
+    return newKeptRow;
+}
+
+void ReceivedListModel::markAllSeen() {
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < rows_.size(); ++row) {
+        QString& text = rows_[row].text;
+        if (text.isEmpty() || text.front() == QLatin1Char('1')) continue;
+        text = markedSeen(text);
+        if (first < 0) first = row;
+        last = row;
+    }
+    if (first >= 0) emit dataChanged(index(first), index(last), {Qt::DisplayRole});
+}

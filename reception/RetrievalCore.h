@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include "mail/Pop3Session.h"
+
+// What a retrieval does to the window between its network steps.
+class RetrievalDesk {
+public:
+    virtual ~RetrievalDesk() = default;
+    virtual void setStatus(const QString& text) = 0;
+    virtual void setStepText(const QString& text) = 0;  // the progress box's text line
+    virtual void addEntry(const QString& entry) = 0;
+    virtual void hideProgress() = 0;
+    virtual void pump() = 0;  // lets queued events run
+};
+
+struct RetrievalRequest {
+    Pop3Settings settings;  // taken as typed
+    bool deleteKept = false;
+    int localUtcOffsetSeconds = 0;
+};
+
+// Reads the header of every message in the mailbox and hands the velkins among them to the
+// desk as new entries, deleting them on the server when asked. Every blocking session call
+// runs off the user-interface thread. Returns the final status line; a failure of the mail
+// dialogue is thrown as MailError once the progress box is hidden.
+QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk);
+
+// The status line after a retrieval: "<kept> velkin(s) " followed by othersText.
+QString retrievalStatus(int kept, const QString& othersText);
+// othersText for a mailbox of `total` messages of which `kept` were velkins.
+QString othersText(int total, int kept);
+// A velkin's subject holds the mark "[T]", capital T, anywhere.
+bool isVelkinSubject(const QString& subject);
+// The twenty generated entries of the test mode, dated `today` at 00:00.
+QStringList testModeEntries(const QDate& today);

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "mail/MailError.h"
+#include "reception/RetrievalCore.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace {
+
+// Writes down what the retrieval did to the window, in order.
+class RecordingDesk : public RetrievalDesk {
+public:
+    QStringList events;
+    void setStatus(const QString& text) override { events << "status " + text; }
+    void setStepText(const QString& text) override { events << "step " + text; }
+    void addEntry(const QString& entry) override { events << "entry " + entry; }
+    void hideProgress() override { events << QStringLiteral("hide"); }
+    void pump() override { events << QStringLiteral("pump"); }
+};
+
+const QStringList kLogIn = {"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS pw", "S: +OK"};
+
+RetrievalRequest requestFor(const ScriptedServer& server, bool deleteKept = false) {
+    RetrievalRequest request;
+    request.settings = {server.address(), QStringLiteral("ann"), QStringLiteral("pw")};
+    request.deleteKept = deleteKept;
+    request.localUtcOffsetSeconds = 3600;
+    return request;
+}
+
+QStringList header(const QStringList& lines) {
+    QStringList script = {"S: +OK"};
+    for (const QString& line : lines) script << "S: " + line;
+    script << "S: "
+           << "S: .";
+    return script;
+}
+
+}  // namespace
+
+TEST(RetrievalStatus, ThreeFormsOfTheFinalLine) {
+    struct Case {
+        int total;
+        int kept;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {0, 0, "0 velkin(s)  - (No message)"},
+        {3, 1, "1 velkin(s) , 2 other message(s) "},
+        {5, 5, "5 velkin(s) , 0 other message(s) "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(retrievalStatus(c.kept, othersText(c.total, c.kept)), c.expected);
+    EXPECT_EQ(retrievalStatus(0, QString()), QStringLiteral("0 velkin(s) "));
+}
+
+TEST(RetrievalStatus, OnlyTheCapitalMarkMakesAVelkin) {
+    const QList<std::pair<QString, bool>> cases = {
+        {"[T] hello", true},   {"Re: [T] hi", true}, {"x[T]", true}, {"[t] hello", false},
+        {"[ T] hello", false}, {"T] [", false},      {"", false},
+    };
+    for (const auto& [subject, velkin] : cases)
+        EXPECT_EQ(isVelkinSubject(subject), velkin) << subject.toStdString();
+}
+
+TEST(RetrievalTestMode, TwentyEntriesAtMidnightWithTheNameAloneInTheSortKey) {
+    const QStringList entries = testModeEntries(QDate(2024, 3, 5));
+    ASSERT_EQ(entries.size(), 20);
+    EXPECT_EQ(entries[0], QStringLiteral("0202403050000Monadr1\tMonadr1@example.com\t05/03/2024 "
+                                         "00:00\t[t] Message n\u00b0 1\t"));
+    EXPECT_EQ(entries[19], QStringLiteral("0202403050000Monadr20\tMonadr20@example.com\t05/03/2024 "
+                                          "00:00\t[t] Message n\u00b0 20\t"));
+}
+
+TEST(RetrievalCore, KeepsVelkinsAndReportsEveryStepInOrder) {
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] hello", "From: Ann <ann@x.test>",
+                                  "Date: Tue, 5 Mar 2024 14:07:09 +0100"}) +
+                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+                          header({"Subject: other", "From: bob@x.test"}) + QStringList{"C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    const QString status = retrieveVelkins(session, requestFor(server, true), desk);
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_EQ(status, QStringLiteral("1 velkin(s) , 1 other message(s) "));
+    EXPECT_EQ(desk.events,
+              (QStringList{"status POP3 connection", "pump",
+                           // before the loop, then per message
+                           "pump", "pump", "pump", "status Reading message 1 sur 2", "pump",
+                           "step [T] hello", "pump",
+                           "entry 0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 "
+                           "14:07\t[T] hello\t",
+                           "pump", "pump", "status Reading message 2 sur 2", "pump", "step other",
+                           "pump", "hide", "pump"}));
+}
+
+TEST(RetrievalCore, EmptyMailboxSendsNoTopAndSaysNoMessage) {
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 0 0", "C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    EXPECT_EQ(retrieveVelkins(session, requestFor(server), desk),
+              QStringLiteral("0 velkin(s)  - (No message)"));
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_FALSE(session.connected());
+}
+
+TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
+    // An extra line before the final "." fails the reading; the lines read before it count.
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 1 100", "C: TOP 1 0", "S: +OK",
+                                               "S: Subject: [T] partial", "S: ", "S: extra", "S: .",
+                                               "C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    EXPECT_EQ(retrieveVelkins(session, requestFor(server), desk),
+              QStringLiteral("1 velkin(s) , 0 other message(s) "));
+    EXPECT_TRUE(desk.events.contains(QStringLiteral("status RetrieveHeader error")));
+    EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 1 sur 1")));
+    EXPECT_EQ(desk.events.filter(QStringLiteral("entry 0")).size(), 1);
+}
+
+TEST(RetrievalCore, RefusedLogInLeavesTheConnectionStatusAndHidesTheProgressBox) {
+    ScriptedServer server({"S: +OK ready", "C: USER ann", "S: -ERR go away", "C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    EXPECT_THROW(retrieveVelkins(session, requestFor(server), desk), MailError);
+    EXPECT_EQ(desk.events, (QStringList{"status POP3 connection", "pump", "hide", "pump"}));
+}
+
+TEST(RetrievalCore, ClosesAConnectionLeftOpenByAnEarlierFailure) {
+    // The first retrieval loses its STAT answer; the second starts by ending that session,
+    // whose QUIT makes the server apply the deletions asked for in it.
+    ScriptedServer first(kLogIn + QStringList{"C: STAT", "S: -ERR busy", "C: Quit"});
+    Pop3Session session;
+    RecordingDesk desk;
+    EXPECT_THROW(retrieveVelkins(session, requestFor(first), desk), MailError);
+    EXPECT_TRUE(session.connected());
+
+    ScriptedServer second(kLogIn + QStringList{"C: STAT", "S: +OK 0 0", "C: Quit"});
+    EXPECT_EQ(retrieveVelkins(session, requestFor(second), desk),
+              QStringLiteral("0 velkin(s)  - (No message)"));
+    ASSERT_TRUE(first.waitFinished());
+    EXPECT_EQ(first.failure(), QString());
+    ASSERT_TRUE(second.waitFinished());
+    EXPECT_EQ(second.failure(), QString());
+}
