@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "composer/VelkinMessage.h"
+#include "tests/composer/QtPrinting.h"
 
 namespace {
 
