@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Bounds on what a server can make the client keep. A server that passes one is broken or
+// hostile; the session fails with a clear text instead of growing without end.
+
+// Replies are at most 512 bytes and message lines 998 (RFC 5321 4.5.3.1, RFC 5322 2.1.1);
+// 64 KiB leaves room for careless servers and still bounds a line that never ends.
+inline constexpr int kMaxLineBytes = 64 * 1024;
+// A multi-line reply (an extension greeting) lists a few dozen lines; this prevents endless
+// replies.
+inline constexpr int kMaxReplyLines = 1'000;
+// Real headers hold a few hundred lines and some tens of kilobytes even with long chains of
+// Received lines; these bound a header that never ends.
+inline constexpr int kMaxHeaderLines = 10'000;
+inline constexpr int kMaxHeaderBytes = 1024 * 1024;
+
+QString lineTooLongText();
+QString replyTooLongText();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// The parts of POP3 answers read without a connection, so tests and fuzzers reach them directly.
+
+// The message count of a STAT reply's last line ("+OK 3 1024"): the text after its first four
+// characters up to the next blank. Throws MailError "'<text>' n'est pas une valeur entière
+// correcte" when that is not a whole number or no size follows it.
+int messageCountFromStat(const QByteArray& lastLine);
+
+// Follows the lines of a TOP n 0 answer: the header up to its empty line, then the final ".".
+class TopAnswerReader {
+public:
+    enum class Progress {
+        NeedMore,    // feed the next line
+        Succeeded,   // the answer ended as it should
+        Failed,      // the answer ended with something else before its "."
+        Overflowed,  // past the header limits; the rest cannot be followed
+    };
+
+    explicit TopAnswerReader(QList<QByteArray>& lines) : lines_(lines) {}
+    // One line without its line end.
+    Progress feed(const QByteArray& line);
+
+private:
+    enum class Stage { Header, AfterHeader, Draining };
+
+    QList<QByteArray>& lines_;
+    Stage stage_ = Stage::Header;
+    qsizetype keptBytes_ = 0;
+    int linesSeen_ = 0;
+};

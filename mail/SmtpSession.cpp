@@ -1,0 +1,140 @@
+#include "mail/SmtpSession.h"
+
+#include <QHostInfo>
+
+#include "mail/MailError.h"
+#include "mail/MailTexts.h"
+#include "mail/ServerReply.h"
+
+namespace {
+
+// The name the client greets with; a name that could not stand in a command becomes
+// "localhost".
+QByteArray localHostName() {
+    const QByteArray name = QHostInfo::localHostName().toUtf8();
+    if (name.isEmpty()) return "localhost";
+    for (const char c : name)
+        if (uchar(c) <= 32) return "localhost";
+    return name;
+}
+
+// A leading "." gets another one so the server does not take the line for the end of the data
+// (RFC 5321 4.5.2).
+QList<QByteArray> dotStuffed(QList<QByteArray> lines) {
+    for (QByteArray& line : lines)
+        if (line.startsWith('.')) line.prepend('.');
+    return lines;
+}
+
+void requireEnvelopeAddress(const AddressItem& item) {
+    requireOneLine(item.address, QStringLiteral("address \"%1\"").arg(item.address.simplified()));
+}
+
+}  // namespace
+
+struct SmtpSession::Impl {
+    std::unique_ptr<LineTransport> transport;
+    SmtpSettings settings;
+    QStringList mechanisms;
+    bool authenticated = false;
+
+    ServerReply command(const QByteArray& line) {
+        transport->writeLine(line);
+        return readReply(*transport);
+    }
+
+    ServerReply expect(const QByteArray& line, int acceptedCode) {
+        ServerReply reply = command(line);
+        if (reply.code != acceptedCode) failWithReply(reply);
+        return reply;
+    }
+
+    void greet() {
+        const ServerReply greeting = readReply(*transport);
+        if (greeting.code != 220) failWithReply(greeting);
+        const QByteArray host = localHostName();
+        const ServerReply ehlo = command("ehlo " + host);
+        if (ehlo.code == 250) {
+            mechanisms = offeredMechanismsOf(ehlo);
+        } else {
+            expect("Helo " + host, 250);
+        }
+    }
+
+    void logIn() {
+        expect("auth LOGIN", 334);
+        expect(settings.user.toUtf8().toBase64(), 334);
+        expect(settings.password.toUtf8().toBase64(), 235);
+        authenticated = true;
+    }
+
+    // "Quit" without waiting for its reply, then close; the close happens whatever befalls.
+    void quit() {
+        try {
+            if (transport->isOpen()) transport->writeLine("Quit");
+        } catch (...) {
+            transport->close();
+            throw;
+        }
+        transport->close();
+    }
+};
+
+SmtpSession::SmtpSession(std::unique_ptr<LineTransport> transport) : d(std::make_unique<Impl>()) {
+    d->transport = std::move(transport);
+}
+
+SmtpSession::~SmtpSession() = default;
+
+void SmtpSession::connect(const SmtpSettings& settings) {
+    if (settings.useLogin) {
+        requireOneLine(settings.user, QStringLiteral("user name"));
+        requireOneLine(settings.password, QStringLiteral("password"));
+    }
+    d->transport->close();
+    d->settings = settings;
+    d->mechanisms.clear();
+    d->authenticated = false;
+    d->transport->open(parseHostPort(settings.server, 25));
+    try {
+        d->greet();
+    } catch (...) {
+        try {
+            d->quit();
+        } catch (const MailError&) {
+            // The failure that ended the greeting is the one the user needs to see.
+        }
+        throw;
+    }
+}
+
+void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
+                       HeaderLanguage language) {
+    requireEnvelopeAddress(message.sender);
+    const QList<AddressItem> recipients = message.to + message.bcc;
+    for (const AddressItem& item : recipients) requireEnvelopeAddress(item);
+    if (!connected()) throw MailError(notConnectedText());
+
+    d->command("Rset");
+    if (d->settings.useLogin && d->mechanisms.contains(QLatin1String("LOGIN")) && !d->authenticated)
+        d->logIn();
+    d->expect("Mail from:<" + message.sender.address.toUtf8() + '>', 250);
+    for (const AddressItem& item : recipients)
+        d->expect("RCPT to:<" + item.address.toUtf8() + '>', 250);
+    d->expect("Data", 354);
+    d->transport->writeLines(dotStuffed(messageText(message, when, language)));
+    d->expect(".", 250);
+}
+
+void SmtpSession::disconnect() {
+    d->authenticated = false;
+    d->quit();
+}
+
+bool SmtpSession::connected() const {
+    return d->transport->isOpen();
+}
+
+const QStringList& SmtpSession::offeredMechanisms() const {
+    return d->mechanisms;
+}

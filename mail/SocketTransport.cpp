@@ -1,0 +1,198 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "mail/LineTransport.h"
+#include "mail/MailError.h"
+#include "mail/MailLimits.h"
+#include "mail/MailTexts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void failWithSocketError(int errorNumber) {
+    throw MailError(socketErrorText(errorNumber));
+}
+
+// The addresses to try, in the resolver's order. "LOCALHOST" and literal addresses never go
+// through the resolver.
+struct AddressList {
+    addrinfo* head = nullptr;
+    ~AddressList() {
+        if (head) freeaddrinfo(head);
+    }
+};
+
+void resolve(const HostPort& where, AddressList& list) {
+    const QString host = where.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("127.0.0.1")
+                             : where.host;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const QByteArray service = QByteArray::number(where.port);
+    const QByteArray name = host.toUtf8();
+    if (name.isEmpty() || name.contains('\0') ||
+        getaddrinfo(name.constData(), service.constData(), &hints, &list.head) != 0 || !list.head)
+        failWithSocketError(hostNotFoundError());
+}
+
+class SocketTransport final : public LineTransport {
+public:
+    explicit SocketTransport(int timeoutMs) : timeoutMs_(timeoutMs) {}
+    ~SocketTransport() override { close(); }
+
+    void open(const HostPort& where) override {
+        close();
+        AddressList addresses;
+        resolve(where, addresses);
+        int lastError = ECONNREFUSED;
+        for (addrinfo* entry = addresses.head; entry; entry = entry->ai_next) {
+            lastError = connectTo(*entry);
+            if (lastError == 0) return;
+        }
+        failWithSocketError(lastError);
+    }
+
+    void writeLine(const QByteArray& line) override { writeAll(line + "\r\n"); }
+
+    void writeLines(const QList<QByteArray>& lines) override {
+        QByteArray bytes;
+        for (const QByteArray& line : lines) bytes += line + "\r\n";
+        writeAll(bytes);
+    }
+
+    QByteArray readLine() override {
+        for (;;) {
+            const qsizetype end = buffer_.indexOf('\n');
+            if (end >= 0) {
+                QByteArray line = buffer_.left(end);
+                buffer_.remove(0, end + 1);
+                if (line.endsWith('\r')) line.chop(1);
+                return line;
+            }
+            if (buffer_.size() > kMaxLineBytes) {
+                // The stream cannot be followed past a line we refused to keep.
+                close();
+                throw MailError(lineTooLongText());
+            }
+            fill();
+        }
+    }
+
+    bool isOpen() const override { return fd_ >= 0; }
+
+    void close() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        buffer_.clear();
+    }
+
+private:
+    // 0 when connected, else the errno value of the failure.
+    int connectTo(const addrinfo& address) {
+        const int fd = ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                                address.ai_protocol);
+        if (fd < 0) return errno;
+        int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
+        if (result != 0 && errno == EINPROGRESS) {
+            pollfd entry{fd, POLLOUT, 0};
+            const int ready = pollRetrying(entry, timeoutMs_);
+            if (ready == 0) {
+                result = ETIMEDOUT;
+            } else {
+                socklen_t length = sizeof result;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0) result = errno;
+            }
+        } else if (result != 0) {
+            result = errno;
+        }
+        if (result != 0) {
+            ::close(fd);
+            return result;
+        }
+        fd_ = fd;
+        return 0;
+    }
+
+    // poll() that resumes after signals with what is left of the wait; returns 0 on time-out.
+    static int pollRetrying(pollfd& entry, int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            const int ready = ::poll(&entry, 1, int(std::max<long long>(left, 0)));
+            if (ready >= 0 || errno != EINTR) return ready;
+        }
+    }
+
+    void requireOpen() const {
+        if (fd_ < 0) throw MailError(notConnectedText());
+    }
+
+    // Closes and throws: after a broken read or write the stream cannot be trusted.
+    [[noreturn]] void breakOff(int errorNumber) {
+        close();
+        failWithSocketError(errorNumber);
+    }
+
+    void fill() {
+        requireOpen();
+        pollfd entry{fd_, POLLIN, 0};
+        const int ready = pollRetrying(entry, timeoutMs_);
+        if (ready == 0) breakOff(ETIMEDOUT);
+        if (ready < 0) breakOff(errno);
+        char chunk[16 * 1024];
+        for (;;) {
+            const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (count > 0) {
+                buffer_.append(chunk, count);
+                return;
+            }
+            if (count == 0) {
+                close();
+                throw MailError(connectionClosedText());
+            }
+            if (errno != EINTR && errno != EAGAIN) breakOff(errno);
+            if (errno == EAGAIN) return;
+        }
+    }
+
+    void writeAll(const QByteArray& bytes) {
+        requireOpen();
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t count =
+                ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (count >= 0) {
+                sent += count;
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) breakOff(errno);
+            pollfd entry{fd_, POLLOUT, 0};
+            if (pollRetrying(entry, timeoutMs_) == 0) breakOff(ETIMEDOUT);
+        }
+    }
+
+    int timeoutMs_;
+    int fd_ = -1;
+    QByteArray buffer_;  // received bytes not yet returned as lines
+};
+
+}  // namespace
+
+std::unique_ptr<LineTransport> makeSocketTransport(int timeoutMs) {
+    return std::make_unique<SocketTransport>(timeoutMs);
+}
