@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Look.h"
+#include "app/Paths.h"
+#include "app/WindowSet.h"
+#include "dialogs/Unit3en.h"
+#include "reception/ReceivedListModel.h"
+#include "reception/ReceivedListView.h"
+#include "reception/Unit6en.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/MailServers.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("carol@velkin.test");
+
+QByteArray message(const QByteArray& headers) {
+    return headers + "To: carol@velkin.test\r\nMessage-ID: <" + QByteArray::number(qHash(headers)) +
+           "@velkin.test>\r\n\r\nBody.\r\n";
+}
+
+// Velkins with encoded words, several zones, a two-digit year and no date, and two others.
+const QList<QByteArray> kMailbox = {
+    message("Subject: [T] =?ISO-8859-1?Q?caf=E9?=\r\n"
+            "From: =?ISO-8859-1?Q?Ren=E9?= <rene@velkin.test>\r\n"
+            "Date: Tue, 5 Mar 2024 14:07:09 +0100\r\n"),
+    message("Subject: small [t] mark\r\nFrom: x@velkin.test\r\n"
+            "Date: Tue, 5 Mar 2024 14:07:09 +0100\r\n"),
+    message("Subject: [T] zone\r\nFrom: bob@velkin.test\r\n"
+            "Date: Wed, 6 Mar 2024 09:00:00 -0500\r\n"),
+    message(
+        "Subject: =?ISO-8859-1?B?W1RdIGJhc2U2NA==?=\r\nFrom: \"Old Timer\" <old@velkin.test>\r\n"
+        "Date: 1 Apr 99 10:30:00 +0000\r\n"),
+    message("Subject: Hello\r\nFrom: y@velkin.test\r\nDate: Thu, 7 Mar 2024 10:00:00 +0000\r\n"),
+    message("Subject: [T] no date\r\nFrom: DAVE@velkin.test\r\n"),
+};
+
+// Sorted as the list keeps them; dates in local time at an offset of one hour east of UTC.
+const QStringList kExpected = {
+    QStringLiteral("0189912300100DAVE@velkin.test\tDAVE@velkin.test\t30/12/1899 01:00\t[T] no "
+                   "date\t"),
+    QStringLiteral("0199904011130Old Timer <old@velkin.test>\tOld Timer <old@velkin.test>\t"
+                   "01/04/1999 11:30\t[T] base64\t"),
+    QStringLiteral("0202403051407Ren\u00e9 <rene@velkin.test>\tRen\u00e9 <rene@velkin.test>\t"
+                   "05/03/2024 14:07\t[T] caf\u00e9\t"),
+    QStringLiteral("0202403061500bob@velkin.test\tbob@velkin.test\t06/03/2024 15:00\t[T] zone\t"),
+};
+
+class RealServerRetrieval : public ::testing::Test {
+protected:
+    void SetUp() override {
+        servers = &MailServers::shared();
+        if (!servers->available()) GTEST_SKIP() << servers->whyUnavailable().toStdString();
+        ASSERT_TRUE(dir.isValid());
+        CheminIni = dir.filePath(QStringLiteral("velkin.ini"));
+        fake.fixedNow = QDateTime(QDate(2024, 1, 15), QTime(12, 0));  // one hour east of UTC
+        createWindows();
+        desk = Receptionen;
+        list = desk->SelectionC->list();
+        Configen->AdrPOP3->setText(servers->pop3Address());
+        Configen->UserIDPOP3->setText(kUser);
+        Configen->PassPOP3->setText(MailServers::password(kUser));
+        servers->clearMailbox(kUser);
+        for (const QByteArray& raw : kMailbox) servers->dropMessage(kUser, raw);
+    }
+    void TearDown() override { destroyWindows(); }
+
+    // Dovecot applies the deletions once it has handled the QUIT, just after the client left.
+    bool waitForMessageCount(int n) {
+        QElapsedTimer clock;
+        clock.start();
+        while (servers->messageCount(kUser) != n && clock.elapsed() < 10'000) QTest::qWait(20);
+        return servers->messageCount(kUser) == n;
+    }
+
+    FakePlatform fake;
+    QTemporaryDir dir;
+    MailServers* servers = nullptr;
+    TReceptionen* desk = nullptr;
+    ReceivedListModel* list = nullptr;
+};
+
+TEST_F(RealServerRetrieval, KeepsExactlyTheVelkinsAsNewEntries) {
+    list->add(QStringLiteral("0200001010000a\ta\t01/01/2000 00:00\t[T] earlier\t"));
+    desk->btRecupKorbo->click();
+    ASSERT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("4 velkin(s) , 2 other message(s) "));
+    EXPECT_EQ(list->texts(),
+              kExpected + QStringList{"1200001010000a\ta\t01/01/2000 00:00\t[T] earlier\t"});
+    EXPECT_EQ(servers->messageCount(kUser), 6);  // nothing deleted without the option
+
+    // The next retrieval turns these regular and brings them again as new ones.
+    desk->btRecupKorbo->click();
+    EXPECT_EQ(list->rowCount(), 9);
+    EXPECT_EQ(list->texts().filter(QRegularExpression(QStringLiteral("^0"))), kExpected);
+}
+
+TEST_F(RealServerRetrieval, DeletesExactlyTheKeptMessagesAtTheEnd) {
+    desk->SupKorbos->setChecked(true);
+    desk->btRecupKorbo->click();
+    ASSERT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(list->texts(), kExpected);
+    ASSERT_TRUE(waitForMessageCount(2));
+    const QList<QByteArray> left = servers->messages(kUser);
+    EXPECT_TRUE(left[0].contains("Subject: small [t] mark") ||
+                left[1].contains("Subject: small [t] mark"));
+    EXPECT_TRUE(left[0].contains("Subject: Hello") || left[1].contains("Subject: Hello"));
+}
+
+TEST_F(RealServerRetrieval, ARefusedLogInLeavesTheStatusAtConnectionAndTheTimerOff) {
+    Configen->PassPOP3->setText(QStringLiteral("wrong"));
+    desk->Autorecup->setValue(5);
+    desk->btRecupKorbo->click();
+    ASSERT_EQ(fake.errors.size(), 1);
+    EXPECT_TRUE(fake.errors[0].startsWith(QStringLiteral("-ERR"))) << fake.errors[0].toStdString();
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("POP3 connection"));
+    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(servers->messageCount(kUser), 6);
+}
+
+}  // namespace

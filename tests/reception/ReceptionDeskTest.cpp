@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Paths.h"
+#include "app/ProfileFile.h"
+#include "app/WindowSet.h"
+#include "composer/Unit1en.h"
+#include "dialogs/Unit3en.h"
+#include "reception/ReceivedListFile.h"
+#include "reception/ReceivedListModel.h"
+#include "reception/ReceivedListView.h"
+#include "reception/Unit6en.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace {
+
+const QString kEntry = QStringLiteral(
+    "0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 14:07\t[T] hello\t");
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ReceptionDesk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        CheminIni = dir.filePath(QStringLiteral("velkin.ini"));
+        fake.fixedNow = QDateTime(QDate(2024, 1, 15), QTime(12, 0));
+        createWindows();
+        desk = Receptionen;
+        list = desk->SelectionC->list();
+    }
+    void TearDown() override { destroyWindows(); }
+
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    QAbstractButton* button(const char* name) const {
+        return desk->findChild<QAbstractButton*>(QLatin1String(name));
+    }
+    int postab(int section) const {
+        return ProfileFile(CheminIni).readInteger(QStringLiteral("Reception"),
+                                                  QStringLiteral("postab%1").arg(section), -1);
+    }
+
+    FakePlatform fake;
+    QTemporaryDir dir;
+    TReceptionen* desk = nullptr;
+    ReceivedListModel* list = nullptr;
+};
+
+TEST_F(ReceptionDesk, ShowsItsControlsUnderTheirNames) {
+    EXPECT_EQ(desk->windowTitle(), QStringLiteral("Reception Desk"));
+    EXPECT_EQ(desk->size(), QSize(592, 375));
+    EXPECT_EQ(desk->minimumSize(), QSize(592, 375));
+    EXPECT_FALSE(desk->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QList<std::pair<const char*, QString>> captions = {
+        {"btRecupKorbo", "Get the &Velkins I have..."},
+        {"SupKorbos", "&Delete Velkins on server"},
+        {"btTest", "Test"},
+        {"btRepondre", "&Reply"},
+        {"btTout", "ALL"},
+        {"btRien", "NONE"},
+        {"btSuppr", "D&elete"},
+        {"btSauv", "S&ave"},
+        {"btChargeSel", "&Load"},
+        {"SpeedButton1", "Settings"},
+        {"btAide", "&Help"},
+        {"btFermet", "&Close"},
+        {"btQuitter", "&Quit Velkin"},
+    };
+    for (const auto& [name, caption] : captions) {
+        ASSERT_NE(button(name), nullptr) << name;
+        EXPECT_EQ(button(name)->text(), caption) << name;
+    }
+    EXPECT_TRUE(desk->btTest->isHidden());
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("****"));
+    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_EQ(desk->Autorecup->minimum(), 0);
+    EXPECT_EQ(desk->Autorecup->maximum(), 30);
+    EXPECT_EQ(desk->Autorecup->accessibleName(), QStringLiteral("Get every"));
+    EXPECT_EQ(desk->findChild<QHeaderView*>(QStringLiteral("FilesHD"))->count(), 0);
+}
+
+TEST_F(ReceptionDesk, PeriodChangeArmsTheTimerFromNow) {
+    const QList<std::pair<int, int>> cases = {{5, 300000}, {30, 1800000}, {1, 60000}};
+    for (const auto& [period, interval] : cases) {
+        desk->Autorecup->setValue(period);
+        EXPECT_TRUE(desk->Timer1->isActive()) << period;
+        EXPECT_EQ(desk->Timer1->interval(), interval) << period;
+    }
+    desk->Autorecup->setValue(0);
+    EXPECT_FALSE(desk->Timer1->isActive());
+}
+
+TEST_F(ReceptionDesk, CloseStopsAutomaticRetrievalButTheCloseButtonOnlyHides) {
+    desk->Autorecup->setValue(5);
+    desk->show();
+    desk->Mess->setText(QStringLiteral("old"));
+
+    desk->close();  // the title bar's close
+    EXPECT_FALSE(desk->Timer1->isActive());
+    desk->show();
+    EXPECT_TRUE(desk->Timer1->isActive());
+    EXPECT_EQ(desk->Mess->text(), QString());
+
+    button("btFermet")->click();
+    EXPECT_TRUE(desk->isHidden());
+    EXPECT_TRUE(desk->Timer1->isActive());
+
+    desk->Autorecup->setValue(0);
+    desk->show();
+    EXPECT_FALSE(desk->Timer1->isActive());
+}
+
+TEST_F(ReceptionDesk, TestModeAddsTwentyNewEntriesAndTurnsEarlierOnesSeen) {
+    desk->btTest->setChecked(true);
+    desk->Autorecup->setValue(5);
+    list->add(kEntry);
+
+    button("btRecupKorbo")->click();
+    EXPECT_EQ(list->rowCount(), 21);
+    EXPECT_EQ(
+        list->texts().filter(QRegularExpression(QStringLiteral("^0202401150000Monadr"))).size(),
+        20);
+    EXPECT_EQ(list->text(20), QStringLiteral("1") + kEntry.mid(1));
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("0 velkin(s) "));
+    EXPECT_TRUE(desk->Timer1->isActive());
+    EXPECT_TRUE(fake.errors.isEmpty());
+
+    // The second run turns the first one's entries regular; the new ones sort above them.
+    button("btRecupKorbo")->click();
+    EXPECT_EQ(list->rowCount(), 41);
+    EXPECT_EQ(list->texts().filter(QRegularExpression(QStringLiteral("^0"))).size(), 20);
+    EXPECT_TRUE(list->text(0).startsWith(QLatin1Char('0')));
+    EXPECT_TRUE(list->text(20).startsWith(QLatin1Char('1')));
+}
+
+TEST_F(ReceptionDesk, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
+    ScriptedServer server({"S: +OK ready", "C: USER  ann ", "S: +OK", "C: PASS pw ", "S: +OK",
+                           "C: STAT", "S: +OK 0 0", "C: Quit"});
+    Configen->AdrPOP3->setText(server.address());
+    Configen->UserIDPOP3->setText(QStringLiteral(" ann "));
+    Configen->PassPOP3->setText(QStringLiteral("pw "));
+    desk->Autorecup->setValue(5);
+    list->add(kEntry);
+
+    button("btRecupKorbo")->click();
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("0 velkin(s)  - (No message)"));
+    EXPECT_EQ(list->text(0).left(1), QStringLiteral("1"));
+    EXPECT_TRUE(desk->Timer1->isActive());
+    EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+TEST_F(ReceptionDesk, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
+    ScriptedServer server({"S: +OK ready", "C: USER ann", "S: -ERR go away", "C: Quit"});
+    Configen->AdrPOP3->setText(server.address());
+    Configen->UserIDPOP3->setText(QStringLiteral("ann"));
+    desk->Autorecup->setValue(5);
+
+    button("btRecupKorbo")->click();
+    EXPECT_EQ(fake.errors, QStringList{QStringLiteral("-ERR go away")});
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("POP3 connection"));
+    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_FALSE(desk->retrieving());
+}
+
+TEST_F(ReceptionDesk, ASecondRetrievalIsRefusedWhileOneWaitsOnTheServer) {
+    ScriptedServer server({"WAIT 400", "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS pw",
+                           "S: +OK", "C: STAT", "S: +OK 0 0", "C: Quit"});
+    Configen->AdrPOP3->setText(server.address());
+    Configen->UserIDPOP3->setText(QStringLiteral("ann"));
+    Configen->PassPOP3->setText(QStringLiteral("pw"));
+    bool pressedWhileRunning = false;
+    QTimer::singleShot(100, desk, [&] {
+        pressedWhileRunning = desk->retrieving();
+        button("btRecupKorbo")->click();  // returns at once
+        desk->Timer1Timer();
+    });
+
+    button("btRecupKorbo")->click();
+    EXPECT_TRUE(pressedWhileRunning);
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_EQ(desk->Mess->text(), QStringLiteral("0 velkin(s)  - (No message)"));
+    EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+TEST_F(ReceptionDesk, ReplyNeedsExactlyOneCheckedRow) {
+    const QString longSubject = QStringLiteral("[T] ") + QString(150, QLatin1Char('x'));
+    const QString longEntry = QStringLiteral(
+                                  "1202401010000bob@x.test\tbob@x.test\t01/01/2024 "
+                                  "00:00\t") +
+                              longSubject + QLatin1Char('\t');
+    struct Case {
+        const char* name;
+        QList<bool> checked;  // rows: kEntry, longEntry
+        QString address;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"none", {false, false}, "before", "before"},
+        {"two", {true, true}, "before", "before"},
+        {"first", {true, false}, "Ann <ann@x.test>", "Re: [T] hello"},
+        {"long subject kept whole", {false, true}, "bob@x.test", "Re: " + longSubject},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->setTexts({kEntry, longEntry});
+        for (int row = 0; row < 2; ++row) list->setChecked(row, c.checked[row]);
+        Form1en->chxMultiples->setChecked(true);
+        Form1en->AdrVelkin->setText(QStringLiteral("before"));
+        Form1en->LibVelkin->setText(QStringLiteral("before"));
+
+        button("btRepondre")->click();
+        EXPECT_EQ(Form1en->AdrVelkin->text(), c.address);
+        EXPECT_EQ(Form1en->LibVelkin->text(), c.text);
+        const bool replied = c.address != QStringLiteral("before");
+        EXPECT_EQ(Form1en->chxUnique->isChecked(), replied);
+        if (replied) {
+            EXPECT_EQ(Form1en->LibVelkin->selectedText(), c.text);
+        }
+        EXPECT_EQ(list->isChecked(0), c.checked[0]);
+        EXPECT_EQ(list->isChecked(1), c.checked[1]);
+    }
+}
+
+TEST_F(ReceptionDesk, CheckAllNoneDeleteAndToggles) {
+    list->setTexts({QStringLiteral("1a\ta"), QStringLiteral("1b\tb"), QStringLiteral("1c\tc")});
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    ReceivedListView* view = desk->SelectionC;
+    QWidget* viewport = view->viewport();
+    const QRect second = view->visualRect(list->index(1));
+
+    // A double-click toggles the row it lands on; twice puts the mark back.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(list->isChecked(1));
+    const QPoint belowLastRow(second.center().x(), view->visualRect(list->index(2)).bottom() + 20);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, belowLastRow);  // acts on the selected row
+    EXPECT_FALSE(list->isChecked(1));
+    // A click in the check box strip, and the space bar, toggle too.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(second.left() + 5, second.center().y()));
+    EXPECT_TRUE(list->isChecked(1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(list->isChecked(1));
+
+    button("btSuppr")->click();  // nothing checked: nothing removed
+    EXPECT_EQ(list->rowCount(), 3);
+    button("btTout")->click();
+    EXPECT_EQ(list->checkedCount(), 3);
+    button("btRien")->click();
+    EXPECT_EQ(list->checkedCount(), 0);
+    list->setChecked(0, true);
+    list->setChecked(2, true);
+    button("btSuppr")->click();
+    EXPECT_EQ(list->texts(), QStringList{QStringLiteral("1b\tb")});
+    button("btTout")->click();
+    button("btSuppr")->click();
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+}
+
+TEST_F(ReceptionDesk, FrameButtonsReachSettingsAndHelp) {
+    button("SpeedButton1")->click();
+    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{Configen});
+    button("btAide")->click();
+    EXPECT_EQ(fake.helpTopics, QList<int>{9});
+}
+
+TEST_F(ReceptionDesk, SavingWritesEveryRowAfterMarkingThemSeen) {
+    list->setTexts({QStringLiteral("0b\tnew"), QStringLiteral("1a\told")});
+    list->setChecked(0, true);
+    fake.nextSaveFileName = path("list.kbo");
+
+    button("btSauv")->click();
+    // Marked in place: the formerly new row stays on top.
+    EXPECT_EQ(readFile(path("list.kbo")), QByteArray("1b\tnew\r\n1a\told\r\n"));
+    EXPECT_EQ(list->texts(), (QStringList{"1b\tnew", "1a\told"}));
+    EXPECT_TRUE(list->isChecked(0));
+    ASSERT_EQ(fake.saveRequests.size(), 1);
+    EXPECT_EQ(fake.saveRequests[0].title, QStringLiteral("Sauvegarde les korbos..."));
+    EXPECT_EQ(fake.saveRequests[0].filter, QStringLiteral("Korbos|*.kbo"));
+    EXPECT_EQ(fake.saveRequests[0].defaultExtension, QStringLiteral("kbo"));
+    EXPECT_EQ(fake.saveRequests[0].initialPath, QString());
+
+    fake.nextSaveFileName.clear();  // cancelled: the last name is still offered next time
+    button("btSauv")->click();
+    button("btSauv")->click();
+    EXPECT_EQ(fake.saveRequests[2].initialPath, path("list.kbo"));
+
+    fake.nextSaveFileName = dir.filePath(QStringLiteral("missing/list.kbo"));
+    button("btSauv")->click();
+    ASSERT_EQ(fake.errors.size(), 1);
+    EXPECT_TRUE(fake.errors[0].startsWith(dir.filePath(QStringLiteral("missing/list.kbo"))));
+}
+
+TEST_F(ReceptionDesk, LoadingAsksFirstWhenTheListHoldsRows) {
+    writeFile(path("in.kbo"), "0z\tnew\r\n1y\told\n");
+    fake.nextOpenFileName = path("in.kbo");
+    const QString question =
+        QStringLiteral("Warning: Current list will be deleted\nDo you really want to load a file?");
+
+    // Empty list: no question.
+    button("btChargeSel")->click();
+    EXPECT_TRUE(fake.confirmations.isEmpty());
+    EXPECT_EQ(list->texts(), (QStringList{"0z\tnew", "1y\told"}));  // no seen-marking
+    ASSERT_EQ(fake.openRequests.size(), 1);
+    EXPECT_EQ(fake.openRequests[0].title, QStringLiteral("Charge les korbos..."));
+    EXPECT_EQ(fake.openRequests[0].filter, QStringLiteral("Korbos|*.kbo"));
+    EXPECT_EQ(fake.openRequests[0].defaultExtension, QString());
+
+    list->setChecked(0, true);
+    fake.confirmAnswers = {false};
+    button("btChargeSel")->click();
+    EXPECT_EQ(fake.confirmations, QStringList{question});
+    EXPECT_EQ(fake.openRequests.size(), 1);  // no dialog after "no"
+    EXPECT_TRUE(list->isChecked(0));
+
+    fake.nextOpenFileName.clear();  // dialog cancelled
+    button("btChargeSel")->click();
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(fake.openRequests.last().initialPath, path("in.kbo"));
+
+    fake.nextOpenFileName = path("absent.kbo");  // cannot be read: the list stays
+    button("btChargeSel")->click();
+    EXPECT_EQ(fake.errors.size(), 1);
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_TRUE(list->isChecked(0));
+}
+
+TEST_F(ReceptionDesk, SaveThenLoadGivesTheSameRowsSeenAndUnchecked) {
+    list->setTexts({kEntry, QStringLiteral("1x\tother")});
+    list->setChecked(1, true);
+    fake.nextSaveFileName = path("round.kbo");
+    fake.nextOpenFileName = path("round.kbo");
+    button("btSauv")->click();
+    button("btChargeSel")->click();
+    EXPECT_EQ(list->texts(), (QStringList{QStringLiteral("1") + kEntry.mid(1), "1x\tother"}));
+    EXPECT_EQ(list->checkedCount(), 0);
+}
+
+TEST_F(ReceptionDesk, TheReceivedListFileKeepsCheckMarksAcrossARestart) {
+    const QList<ReceivedRow> rows = {{QStringLiteral("1b\tb"), true},
+                                     {QStringLiteral("1A\ta"), false},
+                                     {QStringLiteral("0c\tc"), true}};
+    writeFile(path("Receptionen.ini"), writeReceivedList(rows));
+    desk->loadReceivedList(path("Receptionen.ini"));
+    EXPECT_EQ(list->rows(), (QList<ReceivedRow>{rows[2], rows[1], rows[0]}));
+
+    desk->saveReceivedList(path("Receptionen.ini"));
+    EXPECT_EQ(readFile(path("Receptionen.ini")), writeReceivedList({rows[2], rows[1], rows[0]}));
+    EXPECT_FALSE(QFile::exists(path("Receptionen.ini.unread")));
+    EXPECT_THROW(desk->loadReceivedList(path("absent.ini")), std::exception);
+}
+
+TEST_F(ReceptionDesk, AListFileNeverReadIsKeptAsideBeforeBeingReplaced) {
+    // As when the file could not be read at start, or was not loaded at all.
+    const QByteArray original = writeReceivedList({{QStringLiteral("1old\tx"), false}});
+    writeFile(path("Receptionen.ini"), original);
+    list->add(QStringLiteral("0new\ty"));
+
+    desk->saveReceivedList(path("Receptionen.ini"));
+    EXPECT_EQ(readFile(path("Receptionen.ini.unread")), original);
+    EXPECT_EQ(readFile(path("Receptionen.ini")),
+              writeReceivedList({{QStringLiteral("0new\ty"), false}}));
+
+    // Once written by this run, it is replaced without another copy.
+    desk->saveReceivedList(path("Receptionen.ini"));
+    EXPECT_FALSE(QFile::exists(path("Receptionen.ini.unread2")));
+}
+
+TEST_F(ReceptionDesk, TheHeaderIsBuiltOnTheFirstDrawWithMeasuredWidths) {
+    list->add(kEntry);
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    QTest::qWait(20);
+    ColumnHeader* header = desk->FilesHD;
+    ASSERT_EQ(header->count(), 5);
+    EXPECT_FALSE(Form1en->EnteteAFaire);
+    QFont bold = desk->SelectionC->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int sender = metrics.horizontalAdvance(QString(20, QLatin1Char('X')));
+    const int date = metrics.horizontalAdvance(QStringLiteral("jj/mm/aaaa hh:mm"));
+    const int rest = desk->SelectionC->width() - (sender + date);
+    EXPECT_EQ((QList<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
+                          header->sectionSize(3), header->sectionSize(4)}),
+              (QList<int>{0, sender, date, rest, 50}));
+    EXPECT_EQ((QList<int>{postab(1), postab(2), postab(3), postab(4)}),
+              (QList<int>{sender, date, rest, -1}));
+}
+
+TEST_F(ReceptionDesk, StoredWidthsAreUsedAndResizesAreStored) {
+    ProfileFile profile(CheminIni);
+    profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab1"), 0);
+    profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab2"), 90);
+    profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab3"), 200);
+    profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab4"), 333);
+    list->add(kEntry);
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    QTest::qWait(20);
+    ColumnHeader* header = desk->FilesHD;
+    ASSERT_EQ(header->count(), 5);
+    EXPECT_EQ(header->sectionSize(1), 0);  // only a resize turns 0 into 20
+    EXPECT_EQ(header->sectionSize(2), 90);
+    EXPECT_EQ(header->sectionSize(3), 200);
+    EXPECT_EQ(header->sectionSize(4), 50);  // postab4 is never read
+
+    // The first section snaps back to 0 and nothing is stored.
+    header->resizeSection(0, 40);
+    desk->FilesHDSectionResize(0);
+    EXPECT_EQ(header->sectionSize(0), 0);
+    EXPECT_EQ(postab(4), 333);
+
+    // A visible section dragged shut stays 20 wide; every section from 1 on is stored.
+    header->resizeSection(2, 0);
+    desk->FilesHDSectionResize(2);
+    EXPECT_EQ(header->sectionSize(2), 20);
+    EXPECT_EQ((QList<int>{postab(1), postab(2), postab(3), postab(4)}),
+              (QList<int>{0, 20, 200, 50}));
+}
+
+TEST_F(ReceptionDesk, DraggingASectionEdgeStoresTheWidthOnRelease) {
+    list->add(kEntry);
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    QTest::qWait(20);
+    ColumnHeader* header = desk->FilesHD;
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    const int y = header->height() / 2;
+    const int before = header->sectionSize(2);
+    QWidget* surface = header->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(edge, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + 30, y),
+                     surface->mapToGlobal(QPointF(edge + 30, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+    const int dragged = header->sectionSize(2);
+    EXPECT_EQ(postab(4), -1);  // nothing stored while the edge is still held
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(edge + 30, y));
+    EXPECT_EQ(dragged, before + 30);
+    EXPECT_EQ(postab(2), before + 30);
+    EXPECT_EQ(postab(4), 50);
+}
+
+}  // namespace
