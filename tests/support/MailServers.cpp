@@ -532,14 +532,27 @@ QList<QByteArray> MailServers::messages(const QString& address) const {
     return texts;
 }
 
-bool MailServers::waitForMessages(const QString& address, int n, int timeoutMs) const {
+namespace {
+
+template <typename Done>
+bool pollUntil(Done done, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
-    while (messageCount(address) < n) {
+    while (!done()) {
         if (clock.elapsed() > timeoutMs) return false;
         QThread::msleep(20);
     }
     return true;
+}
+
+}  // namespace
+
+bool MailServers::waitForMessages(const QString& address, int n, int timeoutMs) const {
+    return pollUntil([&] { return messageCount(address) >= n; }, timeoutMs);
+}
+
+bool MailServers::waitForMessageCount(const QString& address, int n, int timeoutMs) const {
+    return pollUntil([&] { return messageCount(address) == n; }, timeoutMs);
 }
 
 QString MailServers::smtpLog() const {

@@ -29,6 +29,8 @@ public:
     QList<QByteArray> messages(const QString& address) const;  // raw texts, oldest first
     // Waits until the mailbox holds at least n messages (delivery is asynchronous).
     bool waitForMessages(const QString& address, int n, int timeoutMs = 20'000) const;
+    // Waits until the mailbox holds exactly n messages (deletions land after the session ends).
+    bool waitForMessageCount(const QString& address, int n, int timeoutMs = 20'000) const;
     // Lines of Postfix's log since start (for diagnosing refusals).
     QString smtpLog() const;
 

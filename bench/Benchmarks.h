@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A benchmark of velkin_bench: gets the words after its name on the command line, prints its
+// results as plain lines and returns the program's exit code.
+using BenchmarkFunction = int (*)(const QStringList& args);
+
+struct Benchmark {
+    QString name;
+    QString usage;  // e.g. "headers N [REPETITIONS]"
+    BenchmarkFunction run = nullptr;
+};
+
+// Each benchmark registers itself from its own file:
+//   VELKIN_BENCHMARK(headers, "headers N [REPETITIONS]", runHeadersBenchmark);
+bool registerBenchmark(const Benchmark& benchmark);
+const QList<Benchmark>& registeredBenchmarks();
+
+#define VELKIN_BENCHMARK(name, usage, function) \
+    static const bool registered_##name = registerBenchmark({#name, usage, function})
+
+// Milliseconds taken by one call of `work`.
+double millisecondsOf(const std::function<void()>& work);
+double median(QList<double> values);

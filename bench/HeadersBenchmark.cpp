@@ -1,0 +1,162 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "bench/Benchmarks.h"
+#include "mail/HeaderReading.h"
+#include "mail/Pop3Session.h"
+#include "tests/support/MailServers.h"
+
+// headers N: reads every header of an N-message mailbox through the library, next to a bare
+// client doing the same round trips with no parsing; the library should stay within 1.2 times
+// the bare client's time.
+namespace {
+
+constexpr double kVelkinShare = 0.1;
+constexpr int kDefaultRepetitions = 5;
+
+// The baseline: a plain socket, one TOP per round trip, each answer read to its "." line.
+class BareClient {
+public:
+    explicit BareClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
+            throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(errno));
+        expectOk();
+    }
+    ~BareClient() { ::close(fd_); }
+
+    void command(const QByteArray& line) {
+        send(line);
+        expectOk();
+    }
+    void top(int n) {
+        command("TOP " + QByteArray::number(n) + " 0");
+        while (readLine() != ".") {
+        }
+    }
+
+private:
+    void send(const QByteArray& line) {
+        const QByteArray bytes = line + "\r\n";
+        if (::send(fd_, bytes.constData(), bytes.size(), 0) != bytes.size())
+            throw std::runtime_error("bare client: send failed");
+    }
+    void expectOk() {
+        const QByteArray line = readLine();
+        if (!line.startsWith("+OK")) throw std::runtime_error("bare client: " + line.toStdString());
+    }
+    // One line without its CR LF.
+    QByteArray readLine() {
+        for (;;) {
+            if (const char* end = static_cast<const char*>(
+                    std::memchr(buffer_ + start_, '\n', filled_ - start_))) {
+                const qsizetype length = end - (buffer_ + start_);
+                QByteArray line(buffer_ + start_,
+                                length > 0 && end[-1] == '\r' ? length - 1 : length);
+                start_ += length + 1;
+                return line;
+            }
+            if (start_ > 0) {
+                std::memmove(buffer_, buffer_ + start_, filled_ - start_);
+                filled_ -= start_;
+                start_ = 0;
+            }
+            if (filled_ == sizeof buffer_) throw std::runtime_error("bare client: line too long");
+            const ssize_t got = ::recv(fd_, buffer_ + filled_, sizeof buffer_ - filled_, 0);
+            if (got <= 0) throw std::runtime_error("bare client: connection closed");
+            filled_ += got;
+        }
+    }
+
+    int fd_;
+    char buffer_[64 * 1024];
+    qsizetype start_ = 0;
+    qsizetype filled_ = 0;
+};
+
+void readWithBareClient(quint16 port, const QString& address, int count) {
+    BareClient client(port);
+    client.command("USER " + address.toUtf8());
+    client.command("PASS " + MailServers::password(address).toUtf8());
+    client.command("STAT");
+    for (int n = 1; n <= count; ++n) client.top(n);
+    client.command("QUIT");
+}
+
+// The retrieval's reading: every header, its three values; gives the number of velkins seen.
+int readWithLibrary(const Pop3Settings& settings, int localUtcOffset) {
+    Pop3Session session;
+    session.connect(settings);
+    const int count = session.messageCount();
+    int velkins = 0;
+    QList<QByteArray> lines;
+    for (int n = 1; n <= count; ++n) {
+        lines.clear();
+        if (!session.readHeader(n, lines)) throw std::runtime_error("header reading failed");
+        if (deriveHeaderFields(lines, localUtcOffset).subject.contains("[T]")) ++velkins;
+    }
+    session.disconnect();
+    return velkins;
+}
+
+int runHeadersBenchmark(const QStringList& args) {
+    bool valid = false;
+    const int count = args.value(0).toInt(&valid);
+    const int repetitions = args.size() > 1 ? args[1].toInt() : kDefaultRepetitions;
+    if (!valid || count < 1 || repetitions < 1) {
+        std::fprintf(stderr, "usage: velkin_bench headers N [REPETITIONS]\n");
+        return 2;
+    }
+    MailServers& servers = MailServers::shared();
+    if (!servers.available()) {
+        std::fprintf(stderr, "mail servers unavailable: %s\n",
+                     qPrintable(servers.whyUnavailable()));
+        return 1;
+    }
+    const QString address = QStringLiteral("dave@velkin.test");
+    servers.clearMailbox(address);
+    const qsizetype expectedVelkins = servers.fillMailbox(address, count, kVelkinShare).size();
+    const Pop3Settings settings{servers.pop3Address(), address, MailServers::password(address)};
+    const quint16 port = servers.pop3Address().section(':', 1).toUShort();
+    const int localUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
+    std::printf("headers: %d messages (%lld velkins), %d repetitions\n", count,
+                qint64(expectedVelkins), repetitions);
+
+    QList<double> library;
+    QList<double> bare;
+    try {
+        for (int run = 1; run <= repetitions; ++run) {
+            int velkins = 0;
+            library << millisecondsOf([&] { velkins = readWithLibrary(settings, localUtcOffset); });
+            bare << millisecondsOf([&] { readWithBareClient(port, address, count); });
+            std::printf("run %d: library %.0f ms, bare client %.0f ms\n", run, library.last(),
+                        bare.last());
+            if (velkins != expectedVelkins) {
+                std::fprintf(stderr, "the library found %d velkins, %lld expected\n", velkins,
+                             qint64(expectedVelkins));
+                return 1;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    const double ratio = median(library) / median(bare);
+    std::printf("median: library %.0f ms, bare client %.0f ms, ratio %.2f (target at most 1.20)\n",
+                median(library), median(bare), ratio);
+    return 0;
+}
+
+}  // namespace
+
+VELKIN_BENCHMARK(headers, "headers N [REPETITIONS]", runHeadersBenchmark);
