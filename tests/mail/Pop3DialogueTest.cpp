@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "mail/HeaderReading.h"
+#include "mail/MailLimits.h"
+#include "mail/MailTexts.h"
+#include "mail/Pop3Answers.h"
+#include "mail/Pop3Session.h"
+#include "tests/mail/DialogueScript.h"
+
+namespace {
+
+const QStringList kLogIn = {"S: +OK POP3 ready", "C: USER bob@velkin.test", "S: +OK",
+                            "C: PASS pw-bob", "S: +OK logged in"};
+
+struct Retrieval {
+    QStringList headers;  // "<n> read|failed <subject>" per message
+    QString error = {};
+    bool connectedAfter = false;
+};
+
+// A retrieval as the reception desk runs it: every header read, velkins deleted, then Quit.
+Retrieval retrieve(const QString& address, int timeoutMs) {
+    Pop3Session session(makeSocketTransport(timeoutMs));
+    Retrieval result;
+    try {
+        session.connect({address, QStringLiteral("bob@velkin.test"), QStringLiteral("pw-bob")});
+        const int count = session.messageCount();
+        for (int n = 1; n <= count; ++n) {
+            QList<QByteArray> lines;
+            const bool read = session.readHeader(n, lines);
+            const QString subject = deriveHeaderFields(lines, 3600).subject;
+            result.headers << QStringLiteral("%1 %2 %3")
+                                  .arg(n)
+                                  .arg(read ? QStringLiteral("read") : QStringLiteral("failed"))
+                                  .arg(subject);
+            if (subject.contains(QLatin1String("[T]"))) session.deleteMessage(n);
+        }
+        session.disconnect();
+    } catch (const MailError& failure) {
+        result.error = failure.text();
+    }
+    result.connectedAfter = session.connected();
+    return result;
+}
+
+struct Pop3Row {
+    const char* name;
+    QStringList script;
+    QStringList headers = {};
+    QString error = {};
+    bool connectedAfter = false;
+};
+
+void playRows(const std::vector<Pop3Row>& rows, int timeoutMs = 5'000) {
+    for (const Pop3Row& row : rows) {
+        ScriptedServer server(row.script);
+        const Retrieval result = retrieve(server.address(), timeoutMs);
+        EXPECT_EQ(result.headers, row.headers) << row.name;
+        EXPECT_EQ(result.error, row.error) << row.name;
+        EXPECT_EQ(result.connectedAfter, row.connectedAfter) << row.name;
+        EXPECT_TRUE(server.waitFinished()) << row.name;
+        EXPECT_EQ(server.failure(), QString()) << row.name;
+    }
+}
+
+QStringList top(int n, const QStringList& answer) {
+    QStringList lines{QStringLiteral("C: TOP %1 0").arg(n), "S: +OK"};
+    for (const QString& line : answer) lines << "S: " + line;
+    return lines;
+}
+
+}  // namespace
+
+TEST(Pop3Dialogue, ReadsHeadersAndDeletesVelkins) {
+    playRows({
+        {"two messages, the velkin deleted",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 2 320" << top(1, {"Subject: [T] hi", "From: a@x.test", "", "."})
+                       << "C: DELE 1"
+                       << "S: +OK" << top(2, {"Subject: other", "", "."}) << "C: Quit",
+         {"1 read [T] hi", "2 read other"}},
+        {"empty mailbox: no TOP",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 0 0"
+                       << "C: Quit",
+         {}},
+        {"a header without its empty line ends at the final dot",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 1 20" << top(1, {"Subject: x", "."}) << "C: Quit",
+         {"1 read x"}},
+        {"a dot-stuffed header line and blank lines before the final dot",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 1 20" << top(1, {"..X: y", "Subject: z", "", "", "", "."})
+                       << "C: Quit",
+         {"1 read z"}},
+        {"binary bytes and NULs in a header do no harm",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 1 20"
+                       << top(1, {"Subject: a" + QString(QChar(0)) + "b\x7f\x01",
+                                  QString::fromLatin1("X: \xff\xfe"), "", "."})
+                       << "C: Quit",
+         {"1 read a b  "}},
+    });
+}
+
+TEST(Pop3Dialogue, HeaderFailuresKeepEarlierValuesAndTheRetrievalGoesOn) {
+    playRows({
+        {"an extra line before the final dot: failed, values kept, next message in step",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 2 40" << top(1, {"Subject: [T] kept", "", "stray line", "."})
+                       << "C: DELE 1"
+                       << "S: +OK" << top(2, {"Subject: next", "", "."}) << "C: Quit",
+         {"1 failed [T] kept", "2 read next"}},
+        {"TOP refused",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 2 40"
+                       << "C: TOP 1 0"
+                       << "S: -ERR no such message" << top(2, {"Subject: second", "", "."})
+                       << "C: Quit",
+         {"1 failed ", "2 read second"}},
+        {"server closes in the middle of a header",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 2 40" << top(1, {"Subject: partial", "From: a@x.test"})
+                       << "CLOSE",
+         {"1 failed partial", "2 failed "}},
+    });
+}
+
+TEST(Pop3Dialogue, BoundsWhatAServerCanMakeTheClientRead) {
+    QStringList endless;
+    for (int i = 0; i < 100'000; ++i) endless << QStringLiteral("X-Line: %1").arg(i);
+    playRows(
+        {
+            {"silent in the middle of a header",
+             QStringList() << kLogIn << "C: STAT"
+                           << "S: +OK 1 40" << top(1, {"Subject: partial"}) << "WAIT 1500",
+             {"1 failed partial"}},
+            {"a header line of two megabytes",
+             QStringList() << kLogIn << "C: STAT"
+                           << "S: +OK 1 40"
+                           << top(1, {"Subject: before", "X: " + QString(2 << 20, 'x')}),
+             {"1 failed before"}},
+            {"a header of 100,000 lines",
+             QStringList() << kLogIn << "C: STAT"
+                           << "S: +OK 1 40" << top(1, QStringList{"Subject: huge"} + endless),
+             {"1 failed huge"}},
+        },
+        300);
+}
+
+TEST(Pop3Dialogue, LogInAndCountFailures) {
+    playRows({
+        {"greeting refused: Quit and close", {"S: -ERR busy", "C: Quit"}, {}, "-ERR busy"},
+        {"user refused",
+         {"S: +OK", "C: USER bob@velkin.test", "S: -ERR who?", "C: Quit"},
+         {},
+         "-ERR who?"},
+        {"password refused",
+         QStringList() << kLogIn.mid(0, 4) << "S: -ERR [AUTH] Authentication failed."
+                       << "C: Quit",
+         {},
+         "-ERR [AUTH] Authentication failed."},
+        {"STAT refused: the session stays",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: -ERR locked",
+         {},
+         "-ERR locked",
+         true},
+        {"STAT without a size",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 2",
+         {},
+         "'' n'est pas une valeur entière correcte",
+         true},
+        {"STAT without a number",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK many 12",
+         {},
+         "'many' n'est pas une valeur entière correcte",
+         true},
+        {"closed before the greeting", {"CLOSE"}, {}, "La connexion s'est terminée proprement."},
+    });
+}
+
+TEST(Pop3Dialogue, RefusesLineBreaksInCredentialsBeforeConnecting) {
+    const Pop3Settings cases[] = {
+        {"127.0.0.1:1", "bob\r\nDELE 1", "pw"},
+        {"127.0.0.1:1", "bob", "pw\nQUIT"},
+        {"127.0.0.1:1", "bob", QStringLiteral("pw") + QChar(0)},
+    };
+    const QString userError =
+        QStringLiteral("The user name must not contain a line break or a NUL character.");
+    const QString passwordError =
+        QStringLiteral("The password must not contain a line break or a NUL character.");
+    for (const Pop3Settings& settings : cases) {
+        Pop3Session session(makeSocketTransport(300));
+        try {
+            session.connect(settings);
+            ADD_FAILURE() << "accepted " << settings.user.toStdString();
+        } catch (const MailError& error) {
+            EXPECT_EQ(error.text(), settings.user == "bob" ? passwordError : userError);
+        }
+        EXPECT_FALSE(session.connected());
+        QList<QByteArray> lines;
+        EXPECT_FALSE(session.readHeader(1, lines));
+    }
+}
+
+TEST(MessageCountFromStat, ReadsTheNumberBeforeTheSize) {
+    struct Case {
+        QByteArray line;
+        int count;
+        QString error;
+    };
+    const Case cases[] = {
+        {"+OK 0 0", 0, {}},
+        {"+OK 12 34567", 12, {}},
+        {"+ok 3 1 extra", 3, {}},
+        {"+OK", 0, "'' n'est pas une valeur entière correcte"},
+        {"+OK 7", 0, "'' n'est pas une valeur entière correcte"},
+        {"+OK -1 0", 0, "'-1' n'est pas une valeur entière correcte"},
+        {"+OK 99999999999 1", 0, "'99999999999' n'est pas une valeur entière correcte"},
+        {"+OK  2 1", 0, "'' n'est pas une valeur entière correcte"},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(messageCountFromStat(c.line), c.count) << c.line.constData();
+            EXPECT_TRUE(c.error.isEmpty()) << c.line.constData();
+        } catch (const MailError& error) {
+            EXPECT_EQ(error.text(), c.error) << c.line.constData();
+        }
+    }
+}
+
+TEST(TopAnswerReader, FollowsTheAnswerLineByLine) {
+    using P = TopAnswerReader::Progress;
+    struct Case {
+        const char* name;
+        QList<QByteArray> answer;
+        P end;
+        QList<QByteArray> kept;
+    };
+    const Case cases[] = {
+        {"header, empty line, dot", {"A: 1", "B: 2", "", "."}, P::Succeeded, {"A: 1", "B: 2"}},
+        {"two leading dots lose one", {"..A", "...", "", "."}, P::Succeeded, {".A", ".."}},
+        {"ends at the dot without an empty line", {"A: 1", "."}, P::Succeeded, {"A: 1"}},
+        {"lines after the header fail the reading",
+         {"A: 1", "", "body", "more", "."},
+         P::Failed,
+         {"A: 1"}},
+        {"a dot-stuffed line after the header still fails",
+         {"A: 1", "", "..", "."},
+         P::Failed,
+         {"A: 1"}},
+    };
+    for (const Case& c : cases) {
+        QList<QByteArray> kept;
+        TopAnswerReader reader(kept);
+        P progress = P::NeedMore;
+        for (const QByteArray& line : c.answer) {
+            ASSERT_EQ(progress, P::NeedMore) << c.name;
+            progress = reader.feed(line);
+        }
+        EXPECT_EQ(progress, c.end) << c.name;
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}
+
+TEST(TopAnswerReader, StopsAtTheHeaderLimits) {
+    QList<QByteArray> kept;
+    TopAnswerReader byLines(kept);
+    int fed = 0;
+    while (byLines.feed("X: 1") == TopAnswerReader::Progress::NeedMore) ++fed;
+    EXPECT_EQ(fed, kMaxHeaderLines);
+    EXPECT_EQ(kept.size(), kMaxHeaderLines);
+
+    QList<QByteArray> big;
+    TopAnswerReader byBytes(big);
+    const QByteArray line(kMaxLineBytes - 1, 'x');
+    while (byBytes.feed(line) == TopAnswerReader::Progress::NeedMore) {
+    }
+    EXPECT_LE(big.size() * line.size(), kMaxHeaderBytes);
+}
