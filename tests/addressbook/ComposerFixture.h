@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <memory>
+
+#include "addressbook/GroupTree.h"
+#include "addressbook/Unit2en.h"
+#include "app/AppInfo.h"
+#include "app/Look.h"
+#include "app/Paths.h"
+#include "composer/Unit1en.h"
+#include "dialogs/Unit3en.h"
+#include "tests/support/FakePlatform.h"
+
+// A composer with its settings dialog and group editor, its data files in a fresh folder.
+class ComposerFixture : public ::testing::Test {
+protected:
+    FakePlatform fake;
+    QTemporaryDir folder;
+    std::unique_ptr<TConfigen> settings;
+    std::unique_ptr<TNomGrpen> editor;
+    std::unique_ptr<TForm1en> form;
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        CheminIni = folder.filePath(appinfo::kSettingsFileName);
+        settings = std::make_unique<TConfigen>();
+        Configen = settings.get();
+        Configen->AdrExpediteur->setText("me@velkin.test");
+        Configen->AdrSMTP->setText("127.0.0.1");
+        editor = std::make_unique<TNomGrpen>();
+        NomGrpen = editor.get();
+        form = std::make_unique<TForm1en>();
+        Form1en = form.get();
+    }
+
+    void TearDown() override {
+        Form1en = nullptr;
+        NomGrpen = nullptr;
+        Configen = nullptr;
+    }
+
+    QString bookPath() const {
+        return paths::dataFilePath(CheminIni, appinfo::kAddressBookFileName);
+    }
+    QString groupsPath() const { return paths::dataFilePath(CheminIni, appinfo::kGroupsFileName); }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    }
+
+    // Data files that cannot be written: the settings file's folder does not exist.
+    void makeDataFilesUnwritable() { CheminIni = folder.filePath("missing/velkin.ini"); }
+
+    void setManyRecipients(bool many) {
+        (many ? form->chxMultiples : form->chxUnique)->setChecked(true);
+    }
+
+    static QStringList entries(const QListWidget* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+        return texts;
+    }
+
+    GroupTree* tree() const { return static_cast<GroupTree*>(form->lbGroupes); }
+};
