@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/Look.h"
 #include "app/Paths.h"
 #include "app/WindowSet.h"
 #include "composer/Sending.h"

@@ -1,0 +1,218 @@
+#include <QCheckBox>
+#include <QTcpServer>
+#include <QTimer>
+
+#include "app/Unit5en.h"
+#include "tests/composer/ComposerWindows.h"
+#include "tests/composer/SendScripts.h"
+#include "tests/support/ScriptedServer.h"
+
+using namespace sendscripts;
+
+namespace {
+
+QString closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+}  // namespace
+
+// Sends started by the composer's buttons against scripted servers.
+class ComposerSending : public ComposerWindows {
+protected:
+    void SetUp() override {
+        ComposerWindows::SetUp();
+        setSendingTransportFactory([] { return makeSocketTransport(600); });
+        form->LibVelkin->setText(QStringLiteral("hello"));
+        form->AdrVelkin->setText(QStringLiteral("bob@velkin.test"));
+        form->lbDestin->addItems({QStringLiteral("carol@velkin.test")});
+    }
+
+    SendValues currentValues(SendKind kind) const {
+        SendValues values;
+        values.text = form->LibVelkin->text();
+        values.address = form->AdrVelkin->text();
+        values.senderAddress = Configen->AdrExpediteur->text();
+        values.hideSig = form->VireSignature->isChecked();
+        if (kind == SendKind::List) values.recipients = entries(form->lbDestin);
+        values.charset = Configen->cCharset->currentText();
+        return values;
+    }
+
+    void usePop3Login(const QString& server) {
+        Configen->AccessSMTP->setCurrentIndex(2);
+        Configen->AdrPOP3->setText(server);
+        Configen->UserIDPOP3->setText(QStringLiteral("bob"));
+        Configen->PassPOP3->setText(QStringLiteral("pw-bob"));
+    }
+
+    void expectUsableAfterwards(SendKind kind) {
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_FALSE(msq->isVisible());
+        EXPECT_TRUE(
+            (kind == SendKind::OneAddress ? form->sbEnvoiAdr : form->sbEnvoiListe)->isEnabled());
+    }
+};
+
+TEST_F(ComposerSending, FailuresLeaveTheComposerUsableAndShowTheirOwnText) {
+    enum class Server { Unknown, NotListening, Closes, Silent };
+    struct Case {
+        const char* name;
+        Server server;
+        QString error;  // empty: checked by its start only
+    };
+    const Case cases[] = {
+        {"unknown host", Server::Unknown, {}},
+        {"nothing listens", Server::NotListening, "Erreur de socket # 111\r\nConnexion refusée."},
+        {"server closes", Server::Closes, "La connexion s'est terminée proprement."},
+        {"silent server", Server::Silent, "Erreur de socket # 110\r\nDélai de connexion dépassé."},
+    };
+    for (const SendKind kind : {SendKind::OneAddress, SendKind::List}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == SendKind::List ? ", list" : ", one"));
+            std::optional<ScriptedServer> server;
+            QString address = closedPort();
+            if (c.server == Server::Unknown) address = QStringLiteral("no-such-host.invalid");
+            if (c.server == Server::Closes) server.emplace(QStringList{"CLOSE"});
+            if (c.server == Server::Silent) server.emplace(QStringList{"WAIT 2000"});
+            if (server) address = server->address();
+            Configen->AdrSMTP->setText(address);
+            switchTo(kind == SendKind::OneAddress ? form->chxUnique : form->chxMultiples);
+            fake.errors.clear();
+
+            QTest::mouseClick(kind == SendKind::OneAddress ? form->sbEnvoiAdr : form->sbEnvoiListe,
+                              Qt::LeftButton);
+
+            ASSERT_EQ(fake.errors.size(), 1);
+            if (c.error.isEmpty())
+                EXPECT_TRUE(fake.errors[0].startsWith("Erreur de socket # "))
+                    << fake.errors[0].toStdString();
+            else
+                EXPECT_EQ(fake.errors[0], c.error);
+            EXPECT_TRUE(fake.messages.isEmpty());
+            expectUsableAfterwards(kind);
+        }
+    }
+}
+
+TEST_F(ComposerSending, WindowsKeepRunningWhileTheServerIsSilent) {
+    setSendingTransportFactory([] { return makeSocketTransport(1200); });
+    ScriptedServer silent({"WAIT 2000"});
+    Configen->AdrSMTP->setText(silent.address());
+    struct Seen {
+        bool boxVisible;
+        QString step;
+        bool composerEnabled;
+    };
+    QList<Seen> seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        seen << Seen{msq->isVisible(), msq->stepText(), form->isEnabled()};
+    });
+    watcher.start(50);
+
+    form->sbEnvoiAdrClick();
+    watcher.stop();
+
+    // The event loop ran all along the wait, with the composer disabled and the step shown.
+    ASSERT_GE(seen.size(), 10);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.boxVisible);
+        EXPECT_EQ(s.step, QStringLiteral("SMTP Connection"));
+        EXPECT_FALSE(s.composerEnabled);
+    }
+    expectUsableAfterwards(SendKind::OneAddress);
+}
+
+TEST_F(ComposerSending, Pop3LogInHappensOncePerRunAndAgainAfterAFailure) {
+    const QString sender = Configen->AdrExpediteur->text();
+    const int dataLines = dataLineCount(currentValues(SendKind::OneAddress), SendKind::OneAddress);
+
+    {  // Refused: no SMTP connection (nothing listens there), and the flag stays down.
+        ScriptedServer pop3(pop3LogIn("bob", "pw-bob", false));
+        usePop3Login(pop3.address());
+        Configen->AdrSMTP->setText(closedPort());
+        form->sbEnvoiAdrClick();
+        EXPECT_EQ(fake.errors, QStringList{"-ERR refused"});
+        EXPECT_FALSE(form->AuthPop3Faite);
+        EXPECT_EQ(pop3.failure(), QString());
+    }
+    {  // Accepted: logged in first, then sent.
+        ScriptedServer pop3(pop3LogIn("bob", "pw-bob", true));
+        ScriptedServer smtp(acceptingSmtp(sender, {"bob@velkin.test"}, dataLines));
+        usePop3Login(pop3.address());
+        Configen->AdrSMTP->setText(smtp.address());
+        form->sbEnvoiAdrClick();
+        ASSERT_TRUE(smtp.waitFinished());
+        EXPECT_EQ(smtp.failure(), QString());
+        EXPECT_EQ(pop3.failure(), QString());
+        EXPECT_TRUE(form->AuthPop3Faite);
+    }
+    {  // Later sends of the run, either kind, no longer log in, whatever the POP3 settings.
+        ScriptedServer smtp(
+            acceptingSmtp(sender, {"carol@velkin.test"},
+                          dataLineCount(currentValues(SendKind::List), SendKind::List)));
+        usePop3Login(closedPort());
+        Configen->AdrSMTP->setText(smtp.address());
+        switchTo(form->chxMultiples);
+        form->sbEnvoiListeClick();
+        ASSERT_TRUE(smtp.waitFinished());
+        EXPECT_EQ(smtp.failure(), QString());
+    }
+    EXPECT_EQ(fake.messages, QStringList({"Velkin sent!", "Message(s) sent!"}));
+}
+
+TEST_F(ComposerSending, LoginModeWithoutPasswordSendsWithoutAuthentication) {
+    const QString sender = Configen->AdrExpediteur->text();
+    // The server offers LOGIN; the script has no room for an AUTH command.
+    QStringList script =
+        acceptingSmtp(sender, {"bob@velkin.test"},
+                      dataLineCount(currentValues(SendKind::OneAddress), SendKind::OneAddress));
+    script[2] = QStringLiteral("S: 250-scripted");
+    script.insert(3, QStringLiteral("S: 250 AUTH PLAIN LOGIN"));
+    ScriptedServer smtp(script);
+    Configen->AdrSMTP->setText(smtp.address());
+    Configen->AccessSMTP->setCurrentIndex(1);
+    Configen->UserIDSMTP->setText(QStringLiteral("alice@velkin.test"));
+
+    form->sbEnvoiAdrClick();
+
+    ASSERT_TRUE(smtp.waitFinished());
+    EXPECT_EQ(smtp.failure(), QString());
+    EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
+}
+
+TEST_F(ComposerSending, ConfirmationAnsweredNoSendsNothing) {
+    Configen->confirmer->setChecked(true);
+    Configen->AdrSMTP->setText(closedPort());
+    fake.defaultConfirm = false;
+    form->sbEnvoiAdrClick();
+    switchTo(form->chxMultiples);
+    form->sbEnvoiListeClick();
+    EXPECT_EQ(fake.confirmations, QStringList({"Do you really want to send this velkin ?",
+                                               "Do you really want to send these velkins ?"}));
+    EXPECT_TRUE(fake.errors.isEmpty());
+    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_FALSE(msq->isVisible());
+}
+
+TEST_F(ComposerSending, AfterAListSendTheSendButtonFollowsTheRule) {
+    const QString sender = Configen->AdrExpediteur->text();
+    ScriptedServer smtp(
+        acceptingSmtp(sender, {"carol@velkin.test"},
+                      dataLineCount(currentValues(SendKind::List), SendKind::List)));
+    Configen->AdrSMTP->setText(smtp.address());
+    switchTo(form->chxMultiples);
+
+    QTest::mouseClick(form->sbEnvoiListe, Qt::LeftButton);
+
+    ASSERT_TRUE(smtp.waitFinished());
+    EXPECT_EQ(fake.messages, QStringList{"Message(s) sent!"});
+    EXPECT_TRUE(form->sbEnvoiListe->isEnabled());
+    // The address field is disabled in this mode, so "> &Send" stays off.
+    EXPECT_FALSE(form->sbEnvoiAdr->isEnabled());
+}
