@@ -1,0 +1,168 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "bench/Benchmarks.h"
+#include "composer/VelkinSend.h"
+#include "tests/support/MailServers.h"
+
+// listsend N: the composer's send to a list of N recipients (one message, one connection),
+// next to a bare SMTP client sending the same text with the same round trips; the composer's
+// send should stay within 1.2 times the bare client's time.
+namespace {
+
+constexpr int kDefaultRepetitions = 5;
+const QStringList kMailboxes = {"alice@velkin.test", "bob@velkin.test", "carol@velkin.test",
+                                "dave@velkin.test"};
+
+// The send's window side with nothing to show: no confirmation, every step silent.
+class QuietUi : public SendingUi {
+public:
+    SendValues values;
+    QString failure;
+    bool sent = false;
+
+    void checkSettings() override {}
+    SendValues readValues() override { return values; }
+    bool confirm(const QString&) override { return true; }
+    void setComposerEnabled(bool) override {}
+    void setStepText(const QString&) override {}
+    void showProgress() override {}
+    void hideProgress() override {}
+    void pumpMessages() override {}
+    void setSendEnabled(bool) override {}
+    void setSendToListEnabled(bool) override {}
+    void reapplySendRule() override {}
+    bool pop3LoginDone() const override { return false; }
+    void setPop3LoginDone() override {}
+    void showMessage(const QString&) override { sent = true; }
+    void showError(const QString& text) override { failure = text; }
+};
+
+// The baseline: a plain socket, one command per round trip, the data in one write.
+class BareSmtpClient {
+public:
+    explicit BareSmtpClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
+            throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(errno));
+        expect(220);
+    }
+    ~BareSmtpClient() { ::close(fd_); }
+
+    void command(const QByteArray& line, int code) {
+        send(line + "\r\n");
+        expect(code);
+    }
+    void send(const QByteArray& bytes) {
+        if (::send(fd_, bytes.constData(), bytes.size(), 0) != bytes.size())
+            throw std::runtime_error("bare client: send failed");
+    }
+
+private:
+    void expect(int code) {
+        QByteArray line;
+        do {
+            line = readLine();
+        } while (line.size() > 3 && line[3] == '-');
+        if (line.left(3).toInt() != code)
+            throw std::runtime_error("bare client: " + line.toStdString());
+    }
+    QByteArray readLine() {
+        QByteArray line;
+        char c = 0;
+        while (::recv(fd_, &c, 1, 0) == 1) {
+            if (c == '\n') return line.endsWith('\r') ? line.chopped(1) : line;
+            line += c;
+        }
+        throw std::runtime_error("bare client: connection closed");
+    }
+
+    int fd_;
+};
+
+void sendWithBareClient(quint16 port, const OutgoingMessage& message,
+                        const QList<QByteArray>& text) {
+    BareSmtpClient client(port);
+    client.command("ehlo bench", 250);
+    client.command("Rset", 250);
+    client.command("Mail from:<" + message.sender.address.toUtf8() + '>', 250);
+    for (const AddressItem& item : message.to)
+        client.command("RCPT to:<" + item.address.toUtf8() + '>', 250);
+    client.command("Data", 354);
+    QByteArray data;
+    for (const QByteArray& line : text) data += (line.startsWith('.') ? "." : "") + line + "\r\n";
+    client.send(data);
+    client.command(".", 250);
+    client.send("Quit\r\n");
+}
+
+int runListSendBenchmark(const QStringList& args) {
+    bool valid = false;
+    const int count = args.value(0).toInt(&valid);
+    const int repetitions = args.size() > 1 ? args[1].toInt() : kDefaultRepetitions;
+    if (!valid || count < 1 || repetitions < 1) {
+        std::fprintf(stderr, "usage: velkin_bench listsend N [REPETITIONS]\n");
+        return 2;
+    }
+    MailServers& servers = MailServers::shared();
+    if (!servers.available()) {
+        std::fprintf(stderr, "mail servers unavailable: %s\n",
+                     qPrintable(servers.whyUnavailable()));
+        return 1;
+    }
+    QuietUi ui;
+    ui.values.text = QStringLiteral("one velkin for the whole list");
+    ui.values.senderAddress = QStringLiteral("alice@velkin.test");
+    ui.values.senderName = QStringLiteral("Alice");
+    ui.values.charset = QStringLiteral("ISO-8859-1");
+    ui.values.smtpServer = servers.smtpAddress();
+    // The server delivers each mailbox once, however often the list names it.
+    for (int i = 0; i < count; ++i) ui.values.recipients << kMailboxes[i % kMailboxes.size()];
+    const OutgoingMessage message = velkinMessage(ui.values, SendKind::List);
+    const QList<QByteArray> text = messageText(message, sendingTimeNow(), HeaderLanguage::Other);
+    const quint16 port = servers.smtpAddress().section(':', 1).toUShort();
+    std::printf("listsend: %d recipients, %d repetitions\n", count, repetitions);
+
+    QList<double> composerWall, composerCpu, bareWall, bareCpu;
+    try {
+        for (int run = 1; run <= repetitions; ++run) {
+            for (const QString& mailbox : kMailboxes) servers.clearMailbox(mailbox);
+            const Timing composer =
+                timingOf([&] { sendVelkin(SendKind::List, ui, SendEnvironment{}); });
+            if (!ui.sent)
+                throw std::runtime_error("composer send failed: " + ui.failure.toStdString());
+            ui.sent = false;
+            const Timing bare = timingOf([&] { sendWithBareClient(port, message, text); });
+            composerWall << composer.wallMs;
+            composerCpu << composer.cpuMs;
+            bareWall << bare.wallMs;
+            bareCpu << bare.cpuMs;
+            std::printf(
+                "run %d: composer %.0f ms (cpu %.0f ms), bare client %.0f ms (cpu %.0f ms)\n", run,
+                composer.wallMs, composer.cpuMs, bare.wallMs, bare.cpuMs);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::printf(
+        "median wall: composer %.0f ms, bare client %.0f ms, ratio %.2f (target at most "
+        "1.20)\n",
+        median(composerWall), median(bareWall), median(composerWall) / median(bareWall));
+    std::printf("median cpu: composer %.1f ms, bare client %.1f ms\n", median(composerCpu),
+                median(bareCpu));
+    return 0;
+}
+
+}  // namespace
+
+VELKIN_BENCHMARK(listsend, "listsend N [REPETITIONS]", runListSendBenchmark);
