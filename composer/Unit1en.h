@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -113,6 +114,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // ---- frame internals (Unit1en.cpp) ----
+    void loadDataFiles();
+    void keepUnreadDataFiles(int firstUnread);
+    void saveDataFiles();
+    // Data files that could not be read at start and could not be copied aside either: the
+    // close leaves them as they are rather than overwrite what they hold.
+    QStringList dataFilesNotToOverwrite_;
+    bool shutdownDone_ = false;  // the close already wrote everything; later closes just close
+
     // Each builds its own controls inside the given parent and wires their handlers.
     void buildFrame();
     void buildComposerArea(QWidget* area);     // ComposerArea.cpp
