@@ -242,7 +242,7 @@ QString decodeEncodedWords(const QByteArray& value) {
         // White space between two decoded words is dropped (RFC 2047 6.2).
         if (!(word && !pendingCharset.isEmpty() && isWhiteOnly(between))) {
             flush();
-            text += textFromServer(between);
+            text += textOfBytes(between);
         }
         if (!word) break;
         // Adjacent words of one charset are converted together, so a character split

@@ -71,10 +71,14 @@ QStringList offeredMechanismsOf(const ServerReply& ehloReply) {
     return mechanisms;
 }
 
-QString textFromServer(const QByteArray& bytes) {
+QString textOfBytes(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+QString textFromServer(const QByteArray& bytes) {
+    QString text = textOfBytes(bytes);
     for (QChar& c : text)
         if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
     return text;

@@ -28,6 +28,8 @@ ServerReply readReply(LineTransport& transport);
 // The authentication mechanisms an extension greeting offers (upper case).
 QStringList offeredMechanismsOf(const ServerReply& ehloReply);
 
+// Received bytes as text: UTF-8 when valid, else Latin-1.
+QString textOfBytes(const QByteArray& bytes);
 // A server's bytes as text for the user: UTF-8 when valid, else Latin-1; control characters
 // become blanks so a hostile line cannot shape the message box.
 QString textFromServer(const QByteArray& bytes);
