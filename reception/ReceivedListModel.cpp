@@ -1,6 +1,8 @@
 #include "reception/ReceivedListModel.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "reception/ReceivedEntry.h"
 
@@ -59,11 +61,20 @@ int ReceivedListModel::add(const QString& text) {
 }
 
 void ReceivedListModel::setRows(QList<ReceivedRow> rows) {
+    // Each text folded once, then compared code unit by code unit: the same order as the
+    // case-insensitive comparison, without folding both texts again at every comparison.
+    QList<QString> keys;
+    keys.reserve(rows.size());
+    for (const ReceivedRow& row : rows) keys.append(row.text.toCaseFolded());
+    std::vector<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+    QList<ReceivedRow> sorted;
+    sorted.reserve(rows.size());
+    for (qsizetype index : order) sorted.append(std::move(rows[index]));
     beginResetModel();
-    rows_ = std::move(rows);
-    std::stable_sort(rows_.begin(), rows_.end(), [](const ReceivedRow& a, const ReceivedRow& b) {
-        return receivedOrderLess(a.text, b.text);
-    });
+    rows_ = std::move(sorted);
     endResetModel();
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Reception");
 constexpr int kSectionCount = 5;
+constexpr int kTitledSections = 4;
 constexpr int kMaxSectionWidth = 10000;
 constexpr int kWidthAfterZero = 20;
 constexpr int kCheckBoxSize = 13;
@@ -116,9 +117,12 @@ ReceivedRowDelegate::ReceivedRowDelegate(const QHeaderView* header, QObject* par
     : QStyledItemDelegate(parent), header_(header) {}
 
 QSize ReceivedRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    // Every row is as high as a line of "Wg" in the list's font plus 2, as wide as the columns.
-    return {ReceivedListView::kCheckStripWidth + header_->length(),
-            QFontMetrics(option.font).height() + 2};
+    // Every row is as high as a line of "Wg" in the list's font plus 2, and as wide as the
+    // titled columns: the untitled one beyond them only holds the rest of odd entries.
+    const int titled = std::min(header_->count(), kTitledSections);
+    const int columns =
+        titled > 0 ? header_->sectionPosition(titled - 1) + header_->sectionSize(titled - 1) : 0;
+    return {ReceivedListView::kCheckStripWidth + columns, QFontMetrics(option.font).height() + 2};
 }
 
 void ReceivedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -156,8 +160,8 @@ void ReceivedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             if (cell.width() == 0) continue;
             const bool lastColumn = field == shown - 1 && fields > shown;
             const QString text = lastColumn ? fieldsFrom(entry, field) : ExtraitChamp(entry, field);
-            painter->fillRect(cell, brush);
             painter->setClipRect(cell);
+            painter->fillRect(cell, brush);
             painter->drawText(cell.left() + 2, cell.top() + ascent, text);
         }
         painter->restore();
@@ -186,7 +190,10 @@ ReceivedListView::ReceivedListView(ColumnHeader* header, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setFont(look::arial(13, true));
     look::applyFieldLook(this, true);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, &QHeaderView::setOffset);
+    // The header's titles stand over the cells, right of the check box strip.
+    header_->setOffset(-kCheckStripWidth);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_,
+            [this](int value) { header_->setOffset(value - kCheckStripWidth); });
     connect(header_, &QHeaderView::sectionResized, this, [this] { refreshColumns(); });
 }
 
