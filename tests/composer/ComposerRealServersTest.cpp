@@ -1,0 +1,167 @@
+#include <QCheckBox>
+#include <QThread>
+
+#include "app/AppInfo.h"
+#include "tests/composer/ComposerWindows.h"
+#include "tests/support/MailServers.h"
+
+namespace {
+
+const QString kAlice = QStringLiteral("alice@velkin.test");
+const QString kBob = QStringLiteral("bob@velkin.test");
+const QString kCarol = QStringLiteral("carol@velkin.test");
+const QString kDave = QStringLiteral("dave@velkin.test");
+
+// The header lines of a raw message, folded lines joined, and its body lines.
+struct Received {
+    QStringList headers;
+    QStringList body;
+
+    explicit Received(const QByteArray& raw) {
+        // The mailbox stores lines with LF alone.
+        QStringList lines = QString::fromUtf8(raw).split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        qsizetype i = 0;
+        for (; i < lines.size() && !lines[i].isEmpty(); ++i) {
+            if ((lines[i].startsWith(' ') || lines[i].startsWith('\t')) && !headers.isEmpty())
+                headers.last() += lines[i];
+            else
+                headers << lines[i];
+        }
+        body = lines.mid(i + 1);
+        while (!body.isEmpty() && body.last().isEmpty()) body.removeLast();
+    }
+    QString header(const QString& name) const {
+        for (const QString& line : headers)
+            if (line.startsWith(name + ": ", Qt::CaseInsensitive)) return line.mid(name.size() + 2);
+        return {};
+    }
+};
+
+}  // namespace
+
+// The composer's buttons against the private Postfix and Dovecot.
+class ComposerRealServers : public ComposerWindows {
+protected:
+    void SetUp() override {
+        ComposerWindows::SetUp();
+        servers = &MailServers::shared();
+        if (!servers->available()) GTEST_SKIP() << servers->whyUnavailable().toStdString();
+        for (const QString& box : {kAlice, kBob, kCarol, kDave}) servers->clearMailbox(box);
+        Configen->NomExpediteur->setText(QStringLiteral("Alice"));
+        Configen->AdrSMTP->setText(servers->smtpAddress());
+        form->LibVelkin->setText(QStringLiteral("  Lunch at noon?  "));
+    }
+
+    void sendTo(const QString& address) {
+        switchTo(form->chxUnique);
+        form->AdrVelkin->setText(address);
+        QTest::mouseClick(form->sbEnvoiAdr, Qt::LeftButton);
+    }
+
+    void sendToList(const QStringList& addresses) {
+        form->lbDestin->clear();
+        form->lbDestin->addItems(addresses);
+        switchTo(form->chxMultiples);
+        QTest::mouseClick(form->sbEnvoiListe, Qt::LeftButton);
+    }
+
+    Received only(const QString& mailbox) const {
+        EXPECT_TRUE(servers->waitForMessages(mailbox, 1));
+        const QList<QByteArray> messages = servers->messages(mailbox);
+        EXPECT_EQ(messages.size(), 1) << mailbox.toStdString();
+        return Received(messages.value(0));
+    }
+
+    MailServers* servers = nullptr;
+};
+
+TEST_F(ComposerRealServers, OneAddressArrivesWithItsSubjectBodyAndHeaders) {
+    form->Urgent->setChecked(true);
+    sendTo(kBob);
+    EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
+    EXPECT_EQ(fake.errors, QStringList());
+
+    const Received message = only(kBob);
+    EXPECT_EQ(message.header("Subject"), QStringLiteral("[T] Lunch at noon?"));
+    EXPECT_EQ(message.header("From"), QStringLiteral("\"Alice\" <alice@velkin.test>"));
+    EXPECT_EQ(message.header("To"), kBob);
+    EXPECT_EQ(message.header("X-Priority"), QStringLiteral("1"));
+    EXPECT_EQ(message.header("X-Mailer"), appinfo::kTitle);
+    EXPECT_EQ(message.body,
+              QStringList({"The subject of this \"Velkin\" says everything there is to say !",
+                           "--> Message sent with Velkin: " + appinfo::kProductPage}));
+}
+
+TEST_F(ComposerRealServers, HiddenRecipientGetsItWhileNoHeaderNamesIt) {
+    form->cache->setChecked(true);
+    sendTo(kCarol);
+    EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
+
+    const Received hidden = only(kCarol);
+    EXPECT_EQ(hidden.header("To"), kAlice);
+    for (const char* name : {"From", "To", "Cc", "Bcc", "Subject"})
+        EXPECT_FALSE(hidden.header(name).contains(kCarol)) << name;
+    // The sender, standing in To, gets the same message.
+    EXPECT_EQ(only(kAlice).header("Subject"), hidden.header("Subject"));
+}
+
+TEST_F(ComposerRealServers, ListOfThreeIsOneMessageToThree) {
+    const int connectionsBefore = int(servers->smtpLog().count(QStringLiteral(": connect from")));
+    sendToList({kDave, kBob, kCarol});
+    EXPECT_EQ(fake.messages, QStringList{"Message(s) sent!"});
+
+    QString messageId;
+    for (const QString& box : {kBob, kCarol, kDave}) {
+        const Received message = only(box);
+        // The list's own order, which is sorted.
+        EXPECT_EQ(message.header("To"), kBob + ", " + kCarol + ", " + kDave);
+        if (messageId.isEmpty()) messageId = message.header("Message-ID");
+        EXPECT_EQ(message.header("Message-ID"), messageId) << "one message, delivered thrice";
+    }
+    EXPECT_EQ(servers->smtpLog().count(QStringLiteral(": connect from")) - connectionsBefore, 1);
+}
+
+TEST_F(ComposerRealServers, AccessModeOneAuthenticatesWithLogin) {
+    Configen->AccessSMTP->setCurrentIndex(1);
+    Configen->UserIDSMTP->setText(kAlice);
+    Configen->PassSMTP->setText(MailServers::password(kAlice));
+    sendTo(kBob);
+    EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
+    only(kBob);
+    EXPECT_TRUE(servers->smtpLog().contains("sasl_method=LOGIN, sasl_username=" + kAlice))
+        << servers->smtpLog().right(2000).toStdString();
+}
+
+TEST_F(ComposerRealServers, AccessModeTwoLogsInToPop3OncePerRun) {
+    Configen->AccessSMTP->setCurrentIndex(2);
+    Configen->AdrPOP3->setText(servers->pop3Address());
+    Configen->UserIDPOP3->setText(kAlice);
+    Configen->PassPOP3->setText(QStringLiteral("wrong"));
+    sendTo(kBob);
+    ASSERT_EQ(fake.errors.size(), 1);
+    EXPECT_TRUE(fake.errors[0].startsWith("-ERR")) << fake.errors[0].toStdString();
+    EXPECT_FALSE(form->AuthPop3Faite);
+
+    Configen->PassPOP3->setText(MailServers::password(kAlice));
+    sendTo(kBob);
+    EXPECT_TRUE(form->AuthPop3Faite);
+    // A wrong password no longer matters: the run does not log in again.
+    Configen->PassPOP3->setText(QStringLiteral("wrong"));
+    sendTo(kBob);
+    EXPECT_EQ(fake.messages, QStringList({"Velkin sent!", "Velkin sent!"}));
+    EXPECT_EQ(fake.errors.size(), 1);
+    EXPECT_TRUE(servers->waitForMessages(kBob, 2));
+}
+
+TEST_F(ComposerRealServers, RefusedRecipientShowsTheServersTextAndNothingIsDelivered) {
+    sendToList({kBob, QStringLiteral("nobody@velkin.test")});
+    ASSERT_EQ(fake.errors.size(), 1);
+    EXPECT_TRUE(fake.errors[0].startsWith("550 5.1.1 <nobody@velkin.test>"))
+        << fake.errors[0].toStdString();
+    EXPECT_TRUE(fake.messages.isEmpty());
+    QThread::msleep(1000);  // delivery would be asynchronous
+    EXPECT_EQ(servers->messageCount(kBob), 0);
+    EXPECT_TRUE(form->isEnabled());
+}
