@@ -44,11 +44,16 @@ void TForm1en::buildAddressBookArea(QWidget* area) {
 
 void TForm1en::sbCarnetAdrClick() {
     AjoutSansDoublon(lbCourriels, AdrVelkin->text());
+    const QString path = paths::dataFilePath(CheminIni, appinfo::kAddressBookFileName);
+    // A file that could not be read at start, nor kept aside, is never overwritten.
+    bool saved = !dataFilesNotToOverwrite_.contains(path);
     try {
-        saveAddressBook(paths::dataFilePath(CheminIni, appinfo::kAddressBookFileName));
+        if (saved) saveAddressBook(path);
     } catch (const std::exception&) {
-        platform().message(this, QStringLiteral("Warning : Adress book\ncouldn't be saved !"));
+        saved = false;
     }
+    if (!saved)
+        platform().message(this, QStringLiteral("Warning : Adress book\ncouldn't be saved !"));
 }
 
 void TForm1en::lbCourrielsDblClick() {

@@ -88,11 +88,15 @@ void TForm1en::sbAjoutGroupeClick(QObject* sender) {
     groupTree(lbGroupes)->setSorted(false);
     groupTree(lbGroupes)->appendNodes(
         {groupFromEditor(NomGrpen->NomGroupe->text(), NomGrpen->mAdresses->toPlainText())});
+    const QString path = paths::dataFilePath(CheminIni, appinfo::kGroupsFileName);
+    // A file that could not be read at start, nor kept aside, is never overwritten.
+    bool saved = !dataFilesNotToOverwrite_.contains(path);
     try {
-        saveGroups(paths::dataFilePath(CheminIni, appinfo::kGroupsFileName));
+        if (saved) saveGroups(path);
     } catch (const std::exception&) {
-        platform().message(this, QStringLiteral("Warning : groups couldn't be saved !"));
+        saved = false;
     }
+    if (!saved) platform().message(this, QStringLiteral("Warning : groups couldn't be saved !"));
     groupTree(lbGroupes)->setSorted(true);
 }
 
