@@ -1,5 +1,6 @@
 #include "composer/Unit1en.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ constexpr int kCommandsWidth = 320;
 constexpr int kReaderWidth = 120;
 constexpr int kReaderHeight = 30;
 constexpr int kReaderMargin = 4;
+constexpr int kHatchAlpha = 110;
 
 const QString kSaveWarning = QStringLiteral("Warning : adress book\ncouldn't be saved");
 
@@ -87,7 +89,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(look::kTan);
-        painter.setBrush(QBrush(look::kTan, Qt::DiagCrossPattern));
+        // A softened hatch, so the white caption above it stays readable.
+        QColor hatch = look::kTan;
+        hatch.setAlpha(kHatchAlpha);
+        painter.setBrush(QBrush(hatch, Qt::DiagCrossPattern));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 
@@ -256,9 +261,14 @@ void TForm1en::FormActivate() {
 }
 
 bool TForm1en::event(QEvent* event) {
-    // Run once the activation is complete, not from inside it.
-    if (event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, &TForm1en::FormActivate);
+    // Checked once the activation is complete, not from inside it; by then a click that
+    // activated the window may have hidden it behind a dialog of its own, and the check waits
+    // for the next activation.
+    if (event->type() == QEvent::WindowActivate) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !QApplication::activeModalWidget()) FormActivate();
+        });
+    }
     return QWidget::event(event);
 }
 

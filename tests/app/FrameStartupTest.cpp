@@ -121,6 +121,22 @@ TEST_F(FrameStartupTest, TheSettingsCheckNeverOpensTheDialogTwice) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(FrameStartupTest, AnActivationPendingWhenAboutOpensWaitsForTheComposerToComeBack) {
+    answerSettingsDialog();
+    showComposer();
+    Configen->AdrSMTP->clear();
+    fake.modalDialogs.clear();
+    fake.onModal = [](QDialog*) {
+        // The click that opened the box had activated the composer first.
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(Form1en, &activation);
+        QCoreApplication::processEvents();
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(Form1en->btApropos, Qt::LeftButton);
+    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{AProposen});
+}
+
 TEST_F(FrameStartupTest, SettingsAndAboutHideTheComposerAndReloadNothing) {
     answerSettingsDialog();
     showComposer();
