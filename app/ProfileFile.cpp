@@ -32,7 +32,8 @@ QByteArray unquoted(const QByteArray& value) {
 
 // The bytes that go on the value's line: nothing after a NUL, line breaks turned to blanks.
 QByteArray lineSafe(const QByteArray& value) {
-    QByteArray safe = value.left(value.indexOf('\0') < 0 ? value.size() : value.indexOf('\0'));
+    const qsizetype nul = value.indexOf('\0');
+    QByteArray safe = nul < 0 ? value : value.left(nul);
     safe.replace('\r', ' ').replace('\n', ' ');
     return safe;
 }
