@@ -200,10 +200,12 @@ DateRead parseDate(const QByteArray& text) {
     return read;
 }
 
-// Control characters in a received value would break the received list's columns and lines.
+// Line breaks and other control characters in a received value would break the received list's
+// lines and its saved files. A tab stays: it opens one more column of the list.
 QString displaySafe(QString text) {
     for (QChar& c : text)
-        if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
+        if ((c.unicode() < 32 && c != QLatin1Char('\t')) || c.unicode() == 127)
+            c = QLatin1Char(' ');
     return text;
 }
 

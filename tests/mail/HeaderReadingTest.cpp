@@ -139,9 +139,9 @@ TEST(DeriveHeaderFields, SendersAndHostileValues) {
         {{"From: bob@x.test"}, "", "bob@x.test"},
         {{"From: \"BOB@X.TEST\" <bob@x.test>"}, "", "bob@x.test"},
         {{"From: bob@x.test (Bob)"}, "", "Bob <bob@x.test>"},
-        // Decoded line breaks and tabs would split the received list's lines and columns.
+        // Decoded line breaks would split the received list's lines; a tab opens one more column.
         {{"Subject: =?ISO-8859-1?Q?a=0D=0Ab=09c?=", "From: =?ISO-8859-1?Q?E=0Av?= <e@x.test>"},
-         "a  b c",
+         "a  b\tc",
          "E v <e@x.test>"},
         {{}, "", ""},
     };
