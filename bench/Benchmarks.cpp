@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -22,11 +23,22 @@ const QList<Benchmark>& registeredBenchmarks() {
     return registry();
 }
 
-double millisecondsOf(const std::function<void()>& work) {
+namespace {
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+}  // namespace
+
+Timing timingOf(const std::function<void()>& work) {
+    const double cpuBefore = processCpuMs();
     QElapsedTimer clock;
     clock.start();
     work();
-    return clock.nsecsElapsed() / 1e6;
+    return {clock.nsecsElapsed() / 1e6, processCpuMs() - cpuBefore};
 }
 
 double median(QList<double> values) {

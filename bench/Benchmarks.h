@@ -23,6 +23,11 @@ const QList<Benchmark>& registeredBenchmarks();
 #define VELKIN_BENCHMARK(name, usage, function) \
     static const bool registered_##name = registerBenchmark({#name, usage, function})
 
-// Milliseconds taken by one call of `work`.
-double millisecondsOf(const std::function<void()>& work);
+// What one call of `work` took: wall-clock time, and processor time of this process alone (the
+// servers it talks to run in their own processes).
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+Timing timingOf(const std::function<void()>& work);
 double median(QList<double> values);

@@ -132,15 +132,28 @@ int runHeadersBenchmark(const QStringList& args) {
     std::printf("headers: %d messages (%lld velkins), %d repetitions\n", count,
                 qint64(expectedVelkins), repetitions);
 
-    QList<double> library;
-    QList<double> bare;
+    QList<Timing> library;
+    QList<Timing> bare;
     try {
         for (int run = 1; run <= repetitions; ++run) {
             int velkins = 0;
-            library << millisecondsOf([&] { velkins = readWithLibrary(settings, localUtcOffset); });
-            bare << millisecondsOf([&] { readWithBareClient(port, address, count); });
-            std::printf("run %d: library %.0f ms, bare client %.0f ms\n", run, library.last(),
-                        bare.last());
+            const auto timeLibrary = [&] {
+                library << timingOf([&] { velkins = readWithLibrary(settings, localUtcOffset); });
+            };
+            const auto timeBare = [&] {
+                bare << timingOf([&] { readWithBareClient(port, address, count); });
+            };
+            // Taking turns at going first keeps a warming cache from favouring one side.
+            if (run % 2) {
+                timeLibrary();
+                timeBare();
+            } else {
+                timeBare();
+                timeLibrary();
+            }
+            std::printf(
+                "run %d: library %.0f ms (cpu %.0f ms), bare client %.0f ms (cpu %.0f ms)\n", run,
+                library.last().wallMs, library.last().cpuMs, bare.last().wallMs, bare.last().cpuMs);
             if (velkins != expectedVelkins) {
                 std::fprintf(stderr, "the library found %d velkins, %lld expected\n", velkins,
                              qint64(expectedVelkins));
@@ -151,9 +164,18 @@ int runHeadersBenchmark(const QStringList& args) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    const double ratio = median(library) / median(bare);
-    std::printf("median: library %.0f ms, bare client %.0f ms, ratio %.2f (target at most 1.20)\n",
-                median(library), median(bare), ratio);
+    const auto medianOf = [](const QList<Timing>& timings, double Timing::*part) {
+        QList<double> values;
+        for (const Timing& timing : timings) values << timing.*part;
+        return median(values);
+    };
+    const double libraryWall = medianOf(library, &Timing::wallMs);
+    const double bareWall = medianOf(bare, &Timing::wallMs);
+    std::printf(
+        "median: library %.0f ms (cpu %.0f ms), bare client %.0f ms (cpu %.0f ms), "
+        "ratio %.2f (target at most 1.20)\n",
+        libraryWall, medianOf(library, &Timing::cpuMs), bareWall, medianOf(bare, &Timing::cpuMs),
+        libraryWall / bareWall);
     return 0;
 }
 
