@@ -27,6 +27,7 @@ constexpr int kDefaultRepetitions = 3;
 constexpr double kAllowedRatio = 1.5;
 constexpr double kAllowedGapMs = 100;
 constexpr double kAllowedListMs = 1000;
+constexpr int kTickMs = 5;
 
 // The desk as the window is, minus the drawing: status line, progress text, the list model.
 class ListDesk : public RetrievalDesk {
@@ -41,11 +42,14 @@ public:
     void pump() override { QCoreApplication::processEvents(); }
 };
 
-// Records the longest time between two turns of the event loop.
+// Records the longest time between two ticks of a short timer: a tick comes late exactly
+// when the event loop did not turn. (A zero timer would keep the loop spinning and take the
+// processor from the worker it waits for.)
 class LoopWatch {
 public:
     LoopWatch() {
-        ticker_.setInterval(0);
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(kTickMs);
         QObject::connect(&ticker_, &QTimer::timeout, [this] {
             longestMs_ = std::max(longestMs_, clock_.nsecsElapsed() / 1e6);
             clock_.restart();

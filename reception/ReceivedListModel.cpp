@@ -63,13 +63,14 @@ int ReceivedListModel::add(const QString& text) {
 void ReceivedListModel::setRows(QList<ReceivedRow> rows) {
     // Each text folded once, then compared code unit by code unit: the same order as the
     // case-insensitive comparison, without folding both texts again at every comparison.
-    QList<QString> keys;
+    std::vector<QString> keys;
     keys.reserve(rows.size());
-    for (const ReceivedRow& row : rows) keys.append(row.text.toCaseFolded());
+    for (const ReceivedRow& row : rows) keys.push_back(row.text.toCaseFolded());
     std::vector<qsizetype> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return QtPrivate::compareStrings(keys[a], keys[b], Qt::CaseSensitive) < 0;
+    });
     QList<ReceivedRow> sorted;
     sorted.reserve(rows.size());
     for (qsizetype index : order) sorted.append(std::move(rows[index]));

@@ -23,11 +23,9 @@ void TReceptionen::btRepondreClick() {
     // As a user's click would, so the composer's mode handler runs.
     if (!Form1en->chxUnique->isChecked()) Form1en->chxUnique->click();
     Form1en->AdrVelkin->setText(ExtraitChamp(entry, 1));
-    // The received subject goes in whole, even beyond what the user may type there.
+    // The received subject goes in whole: the composer limits typing, not the field.
     QLineEdit* text = Form1en->LibVelkin;
-    const QString reply = QStringLiteral("Re: ") + ExtraitChamp(entry, 3);
-    if (text->maxLength() < reply.size()) text->setMaxLength(int(reply.size()));
-    text->setText(reply);
+    text->setText(QStringLiteral("Re: ") + ExtraitChamp(entry, 3));
     // A composer busy sending cannot take the focus: the fields are filled all the same.
     if (!Form1en->isEnabled()) return;
     text->setFocus();

@@ -1,5 +1,8 @@
 #include "reception/RetrievalCore.h"
 
+#include <QCoreApplication>
+#include <functional>
+
 #include "app/OffThread.h"
 #include "mail/HeaderReading.h"
 #include "reception/ReceivedEntry.h"
@@ -8,37 +11,38 @@ namespace {
 
 const QString kTestDomain = QStringLiteral("example.com");
 
-// The connection and the header loop; the caller hides the progress box on every path.
-QString talkToServer(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk) {
-    if (session.connected()) runOffUiThread([&] { session.disconnect(); });
-    desk.setStatus(QStringLiteral("POP3 connection"));
-    desk.pump();
-    runOffUiThread([&] { session.connect(request.settings); });
-    const int total = callOffUiThread([&] { return session.messageCount(); });
+// Hands a step's outcome to the user-interface thread; steps arrive there in order.
+using PostToDesk = std::function<void(std::function<void()>)>;
+
+// The whole dialogue, on the worker thread: the session is used by that one thread only.
+QString talkToServer(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk,
+                     const PostToDesk& post) {
+    if (session.connected()) session.disconnect();
+    post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
+    session.connect(request.settings);
+    const int total = session.messageCount();
     int kept = 0;
-    if (total > 0) desk.pump();
     for (int i = 1; i <= total; ++i) {
-        desk.pump();
         QList<QByteArray> lines;
-        if (callOffUiThread([&] { return session.readHeader(i, lines); })) {
-            desk.pump();
-            desk.setStatus(QStringLiteral("Reading message %1 sur %2").arg(i).arg(total));
-        } else {
-            // Whatever header lines did arrive are still examined.
-            desk.setStatus(QStringLiteral("RetrieveHeader error"));
-        }
-        desk.pump();
+        // A failed reading is no error: whatever header lines did arrive are still examined.
+        const QString status = session.readHeader(i, lines)
+                                   ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
+                                   : QStringLiteral("RetrieveHeader error");
         const HeaderFields fields = deriveHeaderFields(lines, request.localUtcOffsetSeconds);
-        desk.setStepText(fields.subject);
-        desk.pump();
-        if (!isVelkinSubject(fields.subject)) continue;
-        ++kept;
-        if (request.deleteKept) runOffUiThread([&] { session.deleteMessage(i); });
-        const QString sender = senderDisplayText(fields.from);
-        desk.addEntry(makeReceivedEntry(fields.date, sender, fields.subject));
+        QString entry;
+        if (isVelkinSubject(fields.subject)) {
+            ++kept;
+            if (request.deleteKept) session.deleteMessage(i);
+            entry = makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
+        }
+        post([&desk, status, subject = fields.subject, entry] {
+            desk.setStatus(status);
+            desk.setStepText(subject);
+            if (!entry.isNull()) desk.addEntry(entry);
+        });
     }
     // QUIT makes the server apply the deletions.
-    runOffUiThread([&] { session.disconnect(); });
+    session.disconnect();
     return retrievalStatus(kept, othersText(total, kept));
 }
 
@@ -46,16 +50,23 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
 
 QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
                         RetrievalDesk& desk) {
+    // The worker posts to this object; this thread's event loop runs the posts while it waits.
+    QObject deskSide;
+    const PostToDesk post = [&deskSide](std::function<void()> step) {
+        QMetaObject::invokeMethod(&deskSide, std::move(step), Qt::QueuedConnection);
+    };
     QString status;
+    std::exception_ptr failure;
     try {
-        status = talkToServer(session, request, desk);
+        status = callOffUiThread([&] { return talkToServer(session, request, desk, post); });
     } catch (...) {
-        desk.hideProgress();
-        desk.pump();
-        throw;
+        failure = std::current_exception();
     }
+    // Steps the worker posted just before it ended are shown before the end.
+    QCoreApplication::sendPostedEvents(&deskSide, QEvent::MetaCall);
     desk.hideProgress();
     desk.pump();
+    if (failure) std::rethrow_exception(failure);
     return status;
 }
 

@@ -14,7 +14,7 @@ public:
     virtual void setStepText(const QString& text) = 0;  // the progress box's text line
     virtual void addEntry(const QString& entry) = 0;
     virtual void hideProgress() = 0;
-    virtual void pump() = 0;  // lets queued events run
+    virtual void pump() = 0;  // lets queued events run once the dialogue is over
 };
 
 struct RetrievalRequest {
@@ -24,9 +24,10 @@ struct RetrievalRequest {
 };
 
 // Reads the header of every message in the mailbox and hands the velkins among them to the
-// desk as new entries, deleting them on the server when asked. Every blocking session call
-// runs off the user-interface thread. Returns the final status line; a failure of the mail
-// dialogue is thrown as MailError once the progress box is hidden.
+// desk as new entries, deleting them on the server when asked. The dialogue runs on a worker
+// thread while this thread's event loop keeps turning and shows each step as it comes.
+// Returns the final status line; a failure of the mail dialogue is thrown as MailError once
+// the progress box is hidden.
 QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk);
 
 // The status line after a retrieval: "<kept> velkin(s) " followed by othersText.

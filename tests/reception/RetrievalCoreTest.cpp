@@ -83,15 +83,12 @@ TEST(RetrievalCore, KeepsVelkinsAndReportsEveryStepInOrder) {
     ASSERT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
     EXPECT_EQ(status, QStringLiteral("1 velkin(s) , 1 other message(s) "));
-    EXPECT_EQ(desk.events,
-              (QStringList{"status POP3 connection", "pump",
-                           // before the loop, then per message
-                           "pump", "pump", "pump", "status Reading message 1 sur 2", "pump",
-                           "step [T] hello", "pump",
-                           "entry 0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 "
-                           "14:07\t[T] hello\t",
-                           "pump", "pump", "status Reading message 2 sur 2", "pump", "step other",
-                           "pump", "hide", "pump"}));
+    EXPECT_EQ(
+        desk.events,
+        (QStringList{"status POP3 connection", "status Reading message 1 sur 2", "step [T] hello",
+                     "entry 0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 "
+                     "14:07\t[T] hello\t",
+                     "status Reading message 2 sur 2", "step other", "hide", "pump"}));
 }
 
 TEST(RetrievalCore, EmptyMailboxSendsNoTopAndSaysNoMessage) {
@@ -124,7 +121,7 @@ TEST(RetrievalCore, RefusedLogInLeavesTheConnectionStatusAndHidesTheProgressBox)
     RecordingDesk desk;
     Pop3Session session;
     EXPECT_THROW(retrieveVelkins(session, requestFor(server), desk), MailError);
-    EXPECT_EQ(desk.events, (QStringList{"status POP3 connection", "pump", "hide", "pump"}));
+    EXPECT_EQ(desk.events, (QStringList{"status POP3 connection", "hide", "pump"}));
 }
 
 TEST(RetrievalCore, ClosesAConnectionLeftOpenByAnEarlierFailure) {
