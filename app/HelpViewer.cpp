@@ -1,5 +1,6 @@
 #include "app/HelpViewer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -62,7 +63,9 @@ QMap<int, HelpTopic> parseHelpFile(const QString& content) {
 
 HelpViewer::HelpViewer(const QString& helpFilePath) : path_(helpFilePath) {}
 
-HelpViewer::~HelpViewer() = default;
+HelpViewer::~HelpViewer() {
+    delete window_;
+}
 
 HelpViewer& HelpViewer::instance() {
     // Never destroyed: its window may outlive the application object at exit.
@@ -84,15 +87,18 @@ void HelpViewer::showTopic(int topic) {
         return;
     }
     if (!window_) {
-        window_ = std::make_unique<QTextBrowser>();
+        window_ = new QTextBrowser;
         window_->setObjectName(QStringLiteral("HelpViewer"));
         window_->resize(kWindowWidth, kWindowHeight);
         window_->setOpenLinks(false);
-        look::applyFieldLook(window_.get());
+        look::applyFieldLook(window_);
         window_->setFont(look::arial(14));
-        QObject::connect(window_.get(), &QTextBrowser::anchorClicked, window_.get(),
+        QObject::connect(window_, &QTextBrowser::anchorClicked, window_,
                          [this](const QUrl& link) { showTopic(link.fragment().toInt()); });
     }
+    // A modal dialog blocks every window outside it, and help is mostly asked from one.
+    if (QWidget* modal = QApplication::activeModalWidget(); window_->parentWidget() != modal)
+        window_->setParent(modal, Qt::Window);
     window_->setHtml(topicHtml(topic, topics));
     window_->setWindowTitle(QStringLiteral("Velkin help - %1").arg(topics[topic].title));
     window_->setAccessibleName(window_->windowTitle());

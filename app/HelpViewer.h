@@ -2,10 +2,9 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <memory>
-
-class QTextBrowser;
+#include <QTextBrowser>
 
 // One topic of the help file.
 struct HelpTopic {
@@ -27,12 +26,14 @@ public:
     static HelpViewer& instance();
 
     // Opens the window at the topic; a missing file or topic is told through the platform.
+    // Asked from a modal dialog, the window belongs to that dialog so it can still be used.
     void showTopic(int topic);
-    QTextBrowser* window() const { return window_.get(); }
+    QTextBrowser* window() const { return window_; }
 
 private:
     QString path_;
-    std::unique_ptr<QTextBrowser> window_;
+    // Its owner may be a dialog, which then deletes it first.
+    QPointer<QTextBrowser> window_;
 };
 
 // Installed on the application: F1 opens the help context of the control that has the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QSet>
@@ -101,6 +102,26 @@ TEST(FrameHelpViewerTest, ShowsTheTopicAsked) {
     EXPECT_TRUE(shown.startsWith("Settings")) << shown.left(40).toStdString();
     EXPECT_TRUE(shown.contains("host:port"));
     EXPECT_TRUE(shown.contains("[v6-address]:port"));
+}
+
+TEST(FrameHelpViewerTest, HelpAskedFromAModalDialogStaysUsable) {
+    FakePlatform fake;
+    HelpViewer viewer(sourceHelpFile());
+    {
+        QDialog settings;
+        settings.setWindowModality(Qt::ApplicationModal);
+        settings.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &settings);
+        viewer.showTopic(2);
+        ASSERT_NE(viewer.window(), nullptr);
+        EXPECT_EQ(viewer.window()->parentWidget(), &settings);
+        EXPECT_TRUE(viewer.window()->isWindow());
+        EXPECT_TRUE(viewer.window()->isVisible());
+    }
+    EXPECT_EQ(viewer.window(), nullptr) << "gone with its dialog";
+    viewer.showTopic(1);
+    ASSERT_NE(viewer.window(), nullptr);
+    EXPECT_EQ(viewer.window()->parentWidget(), nullptr);
 }
 
 TEST(FrameHelpViewerTest, AMissingFileOrTopicIsToldNotShown) {
