@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "app/Platform.h"
 #include "app/SafeFile.h"
@@ -32,14 +31,6 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& failure) {
     return bytes;
 }
 
-// A free name beside `path` for keeping the file that was there.
-QString keptAsidePath(const QString& path) {
-    QString candidate = path + QStringLiteral(".unread");
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = path + QStringLiteral(".unread%1").arg(n);
-    return candidate;
-}
-
 }  // namespace
 
 void TReceptionen::loadReceivedList(const QString& path) {
@@ -47,26 +38,12 @@ void TReceptionen::loadReceivedList(const QString& path) {
     const std::optional<QByteArray> bytes = readWholeFile(path, failure);
     if (!bytes) throw std::runtime_error(failure.toStdString());
     SelectionC->list()->setRows(readReceivedList(*bytes));
-    knownListPath_ = path;
 }
 
 void TReceptionen::saveReceivedList(const QString& path) {
     const QByteArray bytes = writeReceivedList(SelectionC->list()->rows());
-    // A file this run never read (unreadable at start, or not loaded at all) is kept aside
-    // rather than replaced by a list that never held its rows.
-    if (path != knownListPath_ && QFileInfo::exists(path)) {
-        QString failure;
-        const std::optional<QByteArray> found = readWholeFile(path, failure);
-        if (!found || *found != bytes) {
-            const QString aside = keptAsidePath(path);
-            if (!QFile::copy(path, aside))
-                throw std::runtime_error(
-                    fileFailure(aside, QStringLiteral("copy failed")).toStdString());
-        }
-    }
     if (const QString failure = writeFileSafely(path, bytes); !failure.isEmpty())
         throw std::runtime_error(fileFailure(path, failure).toStdString());
-    knownListPath_ = path;
 }
 
 void TReceptionen::btSauvClick() {

@@ -91,9 +91,6 @@ private:
     bool retrieving_ = false;
     QString lastSavedName_;   // shown by the save dialog the next time
     QString lastLoadedName_;  // shown by the open dialog the next time
-    // The received list file this run read or wrote; any other file found in its place at
-    // close is kept aside before being replaced, so nothing the user had is lost.
-    QString knownListPath_;
 };
 
 extern TReceptionen* Receptionen;

@@ -372,24 +372,7 @@ TEST_F(ReceptionDesk, TheReceivedListFileKeepsCheckMarksAcrossARestart) {
 
     desk->saveReceivedList(path("Receptionen.ini"));
     EXPECT_EQ(readFile(path("Receptionen.ini")), writeReceivedList({rows[2], rows[1], rows[0]}));
-    EXPECT_FALSE(QFile::exists(path("Receptionen.ini.unread")));
     EXPECT_THROW(desk->loadReceivedList(path("absent.ini")), std::exception);
-}
-
-TEST_F(ReceptionDesk, AListFileNeverReadIsKeptAsideBeforeBeingReplaced) {
-    // As when the file could not be read at start, or was not loaded at all.
-    const QByteArray original = writeReceivedList({{QStringLiteral("1old\tx"), false}});
-    writeFile(path("Receptionen.ini"), original);
-    list->add(QStringLiteral("0new\ty"));
-
-    desk->saveReceivedList(path("Receptionen.ini"));
-    EXPECT_EQ(readFile(path("Receptionen.ini.unread")), original);
-    EXPECT_EQ(readFile(path("Receptionen.ini")),
-              writeReceivedList({{QStringLiteral("0new\ty"), false}}));
-
-    // Once written by this run, it is replaced without another copy.
-    desk->saveReceivedList(path("Receptionen.ini"));
-    EXPECT_FALSE(QFile::exists(path("Receptionen.ini.unread2")));
 }
 
 TEST_F(ReceptionDesk, TheHeaderIsBuiltOnTheFirstDrawWithMeasuredWidths) {
