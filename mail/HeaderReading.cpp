@@ -1,6 +1,7 @@
 #include "mail/HeaderReading.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 
 #include "mail/ServerReply.h"
@@ -11,10 +12,10 @@ bool isBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
-QByteArray withoutLeadingBlanks(const QByteArray& text) {
+QByteArrayView withoutLeadingBlanks(QByteArrayView text) {
     qsizetype start = 0;
     while (start < text.size() && isBlankOrTab(text[start])) ++start;
-    return text.mid(start);
+    return text.sliced(start);
 }
 
 // --- Encoded words (RFC 2047) ---
@@ -105,17 +106,17 @@ QDateTime dateTimeZero() {
 // Walks a Date value word by word.
 class DateCursor {
 public:
-    explicit DateCursor(const QByteArray& text) : text_(text) {}
+    explicit DateCursor(QByteArrayView text) : text_(text) {}
 
-    QByteArray nextWord() {
+    QByteArrayView nextWord() {
         skipBlanks();
         const qsizetype start = pos_;
         while (pos_ < text_.size() && !isBlankOrTab(text_[pos_])) ++pos_;
-        return text_.mid(start, pos_ - start);
+        return text_.sliced(start, pos_ - start);
     }
-    QByteArray rest() {
+    QByteArrayView rest() {
         skipBlanks();
-        return text_.mid(pos_);
+        return text_.sliced(pos_);
     }
     void skipPastFirstBlank() {
         const qsizetype blank = text_.indexOf(' ', pos_);
@@ -127,19 +128,22 @@ private:
         while (pos_ < text_.size() && isBlankOrTab(text_[pos_])) ++pos_;
     }
 
-    const QByteArray& text_;
+    QByteArrayView text_;
     qsizetype pos_ = 0;
 };
 
 // A whole number of plain digits; nine at most, so it always fits.
-std::optional<int> numberOf(const QByteArray& text) {
+std::optional<int> numberOf(QByteArrayView text) {
     if (text.isEmpty() || text.size() > 9) return std::nullopt;
-    for (const char c : text)
+    int number = 0;
+    for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-    return text.toInt();
+        number = number * 10 + (c - '0');
+    }
+    return number;
 }
 
-int monthOf(const QByteArray& word) {
+int monthOf(QByteArrayView word) {
     static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     for (int i = 0; i < 12; ++i)
@@ -147,28 +151,34 @@ int monthOf(const QByteArray& word) {
     return 0;
 }
 
-bool startsWithWeekDay(const QByteArray& text) {
+bool startsWithWeekDay(QByteArrayView text) {
     static const char* const days[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    const QByteArrayView start = text.first(std::min<qsizetype>(text.size(), 3));
     for (const char* day : days)
-        if (text.left(3).compare(day, Qt::CaseInsensitive) == 0) return true;
+        if (start.compare(day, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
 // Seconds east of UTC of a "+hhmm" or "-hhmm" zone; names and anything unreadable count as 0.
-int zoneOffsetOf(const QByteArray& zone) {
+int zoneOffsetOf(QByteArrayView zone) {
     if (zone.size() <= 4 || (zone[0] != '+' && zone[0] != '-')) return 0;
-    const auto hours = numberOf(zone.mid(1, 2));
-    const auto minutes = numberOf(zone.mid(3, 2));
+    const auto hours = numberOf(zone.sliced(1, 2));
+    const auto minutes = numberOf(zone.sliced(3, 2));
     if (!hours || !minutes) return 0;
     const int offset = *hours * 3600 + *minutes * 60;
     return zone[0] == '-' ? -offset : offset;
 }
 
 // The time of "hh:mm:ss", a missing or unreadable part counting 0; nullopt when out of range.
-std::optional<QTime> timeOf(const QByteArray& word) {
-    const QList<QByteArray> parts = word.split(':');
+std::optional<QTime> timeOf(QByteArrayView word) {
     int values[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < parts.size(); ++i) values[i] = numberOf(parts[i]).value_or(0);
+    qsizetype start = 0;
+    for (int i = 0; i < 3 && start <= word.size(); ++i) {
+        qsizetype colon = word.indexOf(':', start);
+        if (colon < 0) colon = word.size();
+        values[i] = numberOf(word.sliced(start, colon - start)).value_or(0);
+        start = colon + 1;
+    }
     if (values[0] > 23 || values[1] > 59 || values[2] > 59) return std::nullopt;
     return QTime(values[0], values[1], values[2]);
 }
@@ -178,7 +188,7 @@ struct DateRead {
     int zoneOffset = 0;
 };
 
-DateRead parseDate(const QByteArray& text) {
+DateRead parseDate(QByteArrayView text) {
     DateRead read;
     if (text.isEmpty()) return read;
     DateCursor cursor(text);
@@ -190,9 +200,11 @@ DateRead parseDate(const QByteArray& text) {
         year += 2000;
     else if (year < 100)
         year += 1900;
+    // Four-digit years only: a larger one is no calendar date a message could carry.
+    if (year < 1 || year > 9999) return read;
     const QDate date(year, month, day);
     if (!date.isValid()) return read;
-    QByteArray rest = cursor.rest();
+    const QByteArrayView rest = cursor.rest();
     std::optional<QTime> time = QTime(0, 0);
     if (rest.contains(':')) time = timeOf(cursor.nextWord());
     if (time) read.moment = QDateTime(date, *time, Qt::UTC);
@@ -213,14 +225,17 @@ QString displaySafe(QString text) {
 
 QByteArray headerValue(const QList<QByteArray>& lines, const QByteArray& name) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon < 0 || lines[i].left(colon).compare(name, Qt::CaseInsensitive) != 0) continue;
-        QByteArray value = lines[i].mid(colon + 1);
+        const QByteArrayView line = lines[i];
+        // Only a line that starts with the name and its colon can be the one.
+        if (line.size() <= name.size() || line[name.size()] != ':' ||
+            line.first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray value = withoutLeadingBlanks(line.sliced(name.size() + 1)).toByteArray();
         for (++i; i < lines.size() && !lines[i].isEmpty() && isBlankOrTab(lines[i][0]); ++i) {
             if (!value.isEmpty() && !isBlankOrTab(value.back())) value += ' ';
             value += withoutLeadingBlanks(lines[i]);
         }
-        return withoutLeadingBlanks(value);
+        return value;
     }
     return {};
 }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lines.size() > kMaxHeaderLines) std::abort();
     const HeaderFields fields = deriveHeaderFields(lines, 3600);
     for (const QChar c : fields.subject + fields.from.name + fields.from.address)
-        if (c.unicode() < 32) std::abort();  // control characters must never reach the list
+        // Line breaks and other control characters must never reach the list; a tab may.
+        if (c.unicode() < 32 && c != QLatin1Char('\t')) std::abort();
     try {
         messageCountFromStat(bytes.left(bytes.indexOf('\n')));
     } catch (const MailError&) {

@@ -92,6 +92,7 @@ TEST(ReadDate, ReadsIntoLocalTime) {
         {"5 Mar yy 12:00:00 +0100", local(1900, 3, 5, 12, 0, 0)},
         {"Tue, 5 March 2024 14:07:09 +0100", zero},
         {"Tue, 31 Feb 2024 14:07:09 +0500", zero},  // invalid date: the zone is not read
+        {"a Mar 810020090", zero},                  // a year past 9999 is no calendar date
         {"Tue, 5 Mar 2024 24:00:00 +0100", local(1899, 12, 30, 0, 0, 0)},  // zone still read
         {"Tue, 5 Mar 2024 12:60:00 -0100", local(1899, 12, 30, 2, 0, 0)},
         {"", zero},
