@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,14 +75,15 @@ public:
 
     QByteArray readLine() override {
         for (;;) {
-            const qsizetype end = buffer_.indexOf('\n');
+            const qsizetype end = buffer_.indexOf('\n', start_);
             if (end >= 0) {
-                QByteArray line = buffer_.left(end);
-                buffer_.remove(0, end + 1);
-                if (line.endsWith('\r')) line.chop(1);
+                qsizetype length = end - start_;
+                if (length > 0 && buffer_[end - 1] == '\r') --length;
+                QByteArray line(buffer_.constData() + start_, length);
+                start_ = end + 1;
                 return line;
             }
-            if (buffer_.size() > kMaxLineBytes) {
+            if (buffer_.size() - start_ > kMaxLineBytes) {
                 // The stream cannot be followed past a line we refused to keep.
                 close();
                 throw MailError(lineTooLongText());
@@ -96,6 +98,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         buffer_.clear();
+        start_ = 0;
     }
 
 private:
@@ -117,12 +120,31 @@ private:
         } else if (result != 0) {
             result = errno;
         }
+        if (result == 0) result = makeBlockingWithTimeOuts(fd);
         if (result != 0) {
             ::close(fd);
             return result;
         }
         fd_ = fd;
         return 0;
+    }
+
+    // Once connected, each read or write is a single blocking call that the kernel ends after
+    // the time-out, instead of a wait for readiness before every call.
+    int makeBlockingWithTimeOuts(int fd) const {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+        // Zero would mean no time-out at all; a time-out of zero still has to end the wait.
+        const int waitMs = std::max(timeoutMs_, 1);
+        const timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0)
+            return errno;
+        return 0;
+    }
+
+    static bool timedOut(int errorNumber) {
+        return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK;
     }
 
     // poll() that resumes after signals with what is left of the wait; returns 0 on time-out.
@@ -149,10 +171,9 @@ private:
 
     void fill() {
         requireOpen();
-        pollfd entry{fd_, POLLIN, 0};
-        const int ready = pollRetrying(entry, timeoutMs_);
-        if (ready == 0) breakOff(ETIMEDOUT);
-        if (ready < 0) breakOff(errno);
+        // Lines already returned are dropped here, once per receive rather than once per line.
+        buffer_.remove(0, start_);
+        start_ = 0;
         char chunk[16 * 1024];
         for (;;) {
             const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
@@ -164,8 +185,8 @@ private:
                 close();
                 throw MailError(connectionClosedText());
             }
-            if (errno != EINTR && errno != EAGAIN) breakOff(errno);
-            if (errno == EAGAIN) return;
+            if (errno == EINTR) continue;
+            breakOff(timedOut(errno) ? ETIMEDOUT : errno);
         }
     }
 
@@ -180,15 +201,14 @@ private:
                 continue;
             }
             if (errno == EINTR) continue;
-            if (errno != EAGAIN) breakOff(errno);
-            pollfd entry{fd_, POLLOUT, 0};
-            if (pollRetrying(entry, timeoutMs_) == 0) breakOff(ETIMEDOUT);
+            breakOff(timedOut(errno) ? ETIMEDOUT : errno);
         }
     }
 
     int timeoutMs_;
     int fd_ = -1;
-    QByteArray buffer_;  // received bytes not yet returned as lines
+    QByteArray buffer_;  // received bytes; those from start_ on are not yet returned as lines
+    qsizetype start_ = 0;
 };
 
 }  // namespace

@@ -2,8 +2,43 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <functional>
+#include <memory>
 
 #include "mail/LineTransport.h"
+#include "mail/MailError.h"
+#include "mail/MailTexts.h"
+
+namespace {
+
+// A transport connected to a peer socket the test drives by hand.
+struct ConnectedPair {
+    QTcpServer server;
+    std::unique_ptr<LineTransport> transport = makeSocketTransport(300);
+    QTcpSocket* peer = nullptr;
+
+    ConnectedPair() {
+        if (!server.listen(QHostAddress::LocalHost)) return;
+        transport->open(parseHostPort(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), 25));
+        if (server.waitForNewConnection(2'000)) peer = server.nextPendingConnection();
+    }
+    void send(const QByteArray& bytes) {
+        peer->write(bytes);
+        peer->flush();
+    }
+};
+
+QString failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const MailError& error) {
+        return error.text();
+    }
+    return QStringLiteral("no failure");
+}
+
+}  // namespace
 
 TEST(ParseHostPort, DefaultsAndForms) {
     struct Case {
@@ -40,4 +75,48 @@ TEST(SocketTransport, ReachesAnIpv6Address) {
     transport->writeLine("Quit");
     ASSERT_TRUE(peer->waitForReadyRead(2'000));
     EXPECT_EQ(peer->readAll(), "Quit\r\n");
+}
+
+TEST(SocketTransport, JoinsLinesSplitAcrossReceives) {
+    struct Case {
+        const char* name;
+        // Each piece is sent only once the lines complete before it have been read.
+        QList<QByteArray> pieces;
+        QList<QByteArrayList> linesAfterPiece;
+    };
+    const Case cases[] = {
+        {"a line split after others in the same piece",
+         {"one\r\ntwo\r\nthr", "ee\r\nfour\r\n"},
+         {{"one", "two"}, {"three", "four"}}},
+        {"CR and LF in different pieces", {"a\r", "\nb\r\n"}, {{}, {"a", "b"}}},
+        {"bare LF and empty lines", {"x\n\r\n\n", "y\n"}, {{"x", "", ""}, {"y"}}},
+        {"a line longer than one receive",
+         {QByteArray(20'000, 'z'), QByteArray(20'000, 'z') + "\r\nend\r\n"},
+         {{}, {QByteArray(40'000, 'z'), "end"}}},
+    };
+    for (const Case& c : cases) {
+        ConnectedPair pair;
+        ASSERT_NE(pair.peer, nullptr) << c.name;
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            pair.send(c.pieces[i]);
+            for (const QByteArray& expected : c.linesAfterPiece[i])
+                EXPECT_EQ(pair.transport->readLine(), expected) << c.name;
+        }
+    }
+}
+
+TEST(SocketTransport, SilentOrStuckPeersEndWithTheTimeOutText) {
+    const QString timedOut = socketErrorText(ETIMEDOUT);
+    ConnectedPair reading;
+    ASSERT_NE(reading.peer, nullptr);
+    reading.send("partial line without its end");
+    EXPECT_EQ(failureOf([&] { reading.transport->readLine(); }), timedOut);
+    EXPECT_FALSE(reading.transport->isOpen());
+
+    // The peer never reads: once the socket buffers are full the write gives up.
+    ConnectedPair writing;
+    ASSERT_NE(writing.peer, nullptr);
+    const QList<QByteArray> flood(1'000, QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(failureOf([&] { writing.transport->writeLines(flood); }), timedOut);
+    EXPECT_FALSE(writing.transport->isOpen());
 }
