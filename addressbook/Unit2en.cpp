@@ -70,11 +70,7 @@ TNomGrpen::TNomGrpen(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(btQuitter);
     body->addLayout(bottom);
 
-    auto* window = new QHBoxLayout(this);
-    window->setContentsMargins(0, 0, 0, 0);
-    window->setSpacing(0);
-    window->addWidget(new look::GradientStrip(this));
-    window->addLayout(body, 1);
+    look::stripRow(this)->addLayout(body, 1);
     setFixedSize(460, 340);
 
     setTabOrder(NomGroupe, mAdresses);

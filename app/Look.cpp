@@ -121,4 +121,22 @@ int helpContext(const QWidget* widget) {
     return widget->property("helpContext").toInt();
 }
 
+QHBoxLayout* stripRow(QWidget* window) {
+    auto* row = new QHBoxLayout(window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new GradientStrip(window));
+    return row;
+}
+
+StripBody stripAndBody(QWidget* window) {
+    auto* row = stripRow(window);
+    auto* body = new QWidget(window);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addWidget(body, 1);
+    return {body, column};
+}
+
 }  // namespace look

@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // The one look shared by every window: gradient strip, maroon body, light-tan labels,
@@ -54,6 +56,16 @@ class TitleStrip : public QLabel {
 public:
     explicit TitleStrip(QWidget* parent = nullptr);
 };
+
+// The window's own row layout, without margins or spacing, with the gradient strip
+// already at its left: the caller adds the body beside it (with stretch 1).
+QHBoxLayout* stripRow(QWidget* window);
+// The strip and, beside it, a body widget whose margin-free column the caller fills.
+struct StripBody {
+    QWidget* widget;
+    QVBoxLayout* column;
+};
+StripBody stripAndBody(QWidget* window);
 
 // A light-tan label with a buddy (so its text becomes the buddy's accessible name).
 QLabel* label(const QString& text, QWidget* parent, QWidget* buddy = nullptr, bool bold = false);

@@ -65,16 +65,7 @@ TConfigen::TConfigen(QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
     centreOnScreen(this);
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new look::GradientStrip(this));
-
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    outer->addWidget(body, 1);
+    auto [body, bodyLayout] = look::stripAndBody(this);
 
     auto* fields = new QWidget(body);
     auto* grid = new QGridLayout(fields);

@@ -37,16 +37,7 @@ TAProposen::TAProposen(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setFixedSize(kClientWidth, kClientHeight);
     centreOnScreen(this);
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new look::GradientStrip(this));
-
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    outer->addWidget(body, 1);
+    auto [body, bodyLayout] = look::stripAndBody(this);
 
     Memo1 = new QPlainTextEdit(kAboutText, body);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -80,11 +80,7 @@ TReceptionen::TReceptionen(QWidget* parent)
     body->addWidget(buildCommandRow());
     body->addWidget(buildTitleBar());
 
-    auto* window = new QHBoxLayout(this);
-    window->setContentsMargins(0, 0, 0, 0);
-    window->setSpacing(0);
-    window->addWidget(new look::GradientStrip(this));
-    window->addLayout(body, 1);
+    look::stripRow(this)->addLayout(body, 1);
 }
 
 TReceptionen::~TReceptionen() = default;
