@@ -2,7 +2,10 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+
+#include "tests/support/MailServers.h"
 
 namespace {
 
@@ -46,4 +49,20 @@ double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     const qsizetype middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+bool countArguments(const QStringList& args, int defaultRepetitions, const char* usage, int& count,
+                    int& repetitions) {
+    bool valid = false;
+    count = args.value(0).toInt(&valid);
+    repetitions = args.size() > 1 ? args[1].toInt() : defaultRepetitions;
+    if (valid && count >= 1 && repetitions >= 1) return true;
+    std::fprintf(stderr, "usage: velkin_bench %s\n", usage);
+    return false;
+}
+
+bool mailServersAvailable(const MailServers& servers) {
+    if (servers.available()) return true;
+    std::fprintf(stderr, "mail servers unavailable: %s\n", qPrintable(servers.whyUnavailable()));
+    return false;
 }

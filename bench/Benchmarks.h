@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+class MailServers;
+
 // A benchmark of velkin_bench: gets the words after its name on the command line, prints its
 // results as plain lines and returns the program's exit code.
 using BenchmarkFunction = int (*)(const QStringList& args);
@@ -31,3 +33,11 @@ struct Timing {
 };
 Timing timingOf(const std::function<void()>& work);
 double median(QList<double> values);
+
+// Reads "N [REPETITIONS]" (REPETITIONS defaulting to defaultRepetitions), both at least 1;
+// otherwise prints "usage: velkin_bench <usage>" and gives false.
+bool countArguments(const QStringList& args, int defaultRepetitions, const char* usage, int& count,
+                    int& repetitions);
+
+// Whether the private mail servers run; when they do not, prints why.
+bool mailServersAvailable(const MailServers& servers);

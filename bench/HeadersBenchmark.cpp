@@ -110,19 +110,12 @@ int readWithLibrary(const Pop3Settings& settings, int localUtcOffset) {
 }
 
 int runHeadersBenchmark(const QStringList& args) {
-    bool valid = false;
-    const int count = args.value(0).toInt(&valid);
-    const int repetitions = args.size() > 1 ? args[1].toInt() : kDefaultRepetitions;
-    if (!valid || count < 1 || repetitions < 1) {
-        std::fprintf(stderr, "usage: velkin_bench headers N [REPETITIONS]\n");
+    int count = 0;
+    int repetitions = 0;
+    if (!countArguments(args, kDefaultRepetitions, "headers N [REPETITIONS]", count, repetitions))
         return 2;
-    }
     MailServers& servers = MailServers::shared();
-    if (!servers.available()) {
-        std::fprintf(stderr, "mail servers unavailable: %s\n",
-                     qPrintable(servers.whyUnavailable()));
-        return 1;
-    }
+    if (!mailServersAvailable(servers)) return 1;
     const QString address = QStringLiteral("dave@velkin.test");
     servers.clearMailbox(address);
     const qsizetype expectedVelkins = servers.fillMailbox(address, count, kVelkinShare).size();

@@ -106,19 +106,12 @@ void sendWithBareClient(quint16 port, const OutgoingMessage& message,
 }
 
 int runListSendBenchmark(const QStringList& args) {
-    bool valid = false;
-    const int count = args.value(0).toInt(&valid);
-    const int repetitions = args.size() > 1 ? args[1].toInt() : kDefaultRepetitions;
-    if (!valid || count < 1 || repetitions < 1) {
-        std::fprintf(stderr, "usage: velkin_bench listsend N [REPETITIONS]\n");
+    int count = 0;
+    int repetitions = 0;
+    if (!countArguments(args, kDefaultRepetitions, "listsend N [REPETITIONS]", count, repetitions))
         return 2;
-    }
     MailServers& servers = MailServers::shared();
-    if (!servers.available()) {
-        std::fprintf(stderr, "mail servers unavailable: %s\n",
-                     qPrintable(servers.whyUnavailable()));
-        return 1;
-    }
+    if (!mailServersAvailable(servers)) return 1;
     QuietUi ui;
     ui.values.text = QStringLiteral("one velkin for the whole list");
     ui.values.senderAddress = QStringLiteral("alice@velkin.test");

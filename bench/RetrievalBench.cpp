@@ -84,25 +84,13 @@ int bareHeaderReading(const Pop3Settings& settings, int localUtcOffset) {
     return velkins;
 }
 
-bool countArgument(const QStringList& args, int& count, int& repetitions, const char* usage) {
-    bool valid = false;
-    count = args.value(0).toInt(&valid);
-    repetitions = args.size() > 1 ? args[1].toInt() : kDefaultRepetitions;
-    if (valid && count >= 1 && repetitions >= 1) return true;
-    std::fprintf(stderr, "usage: velkin_bench %s\n", usage);
-    return false;
-}
-
 int runRetrievalBenchmark(const QStringList& args) {
     int count = 0;
     int repetitions = 0;
-    if (!countArgument(args, count, repetitions, "retrieval N [REPETITIONS]")) return 2;
+    if (!countArguments(args, kDefaultRepetitions, "retrieval N [REPETITIONS]", count, repetitions))
+        return 2;
     MailServers& servers = MailServers::shared();
-    if (!servers.available()) {
-        std::fprintf(stderr, "mail servers unavailable: %s\n",
-                     qPrintable(servers.whyUnavailable()));
-        return 1;
-    }
+    if (!mailServersAvailable(servers)) return 1;
     const QString address = QStringLiteral("alice@velkin.test");
     servers.clearMailbox(address);
     const qsizetype velkins = servers.fillMailbox(address, count, kVelkinShare).size();
@@ -156,7 +144,9 @@ int runRetrievalBenchmark(const QStringList& args) {
 int runReceivedListBenchmark(const QStringList& args) {
     int count = 0;
     int repetitions = 0;
-    if (!countArgument(args, count, repetitions, "receivedlist N [REPETITIONS]")) return 2;
+    if (!countArguments(args, kDefaultRepetitions, "receivedlist N [REPETITIONS]", count,
+                        repetitions))
+        return 2;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Receptionen.ini"));
     ReceivedListModel list;
