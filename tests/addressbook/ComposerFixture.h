@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -18,6 +17,8 @@
 #include "composer/Unit1en.h"
 #include "dialogs/Unit3en.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/ListEntries.h"
+#include "tests/support/TestFiles.h"
 
 // A composer with its settings dialog and group editor, its data files in a fresh folder.
 class ComposerFixture : public ::testing::Test {
@@ -52,28 +53,11 @@ protected:
     }
     QString groupsPath() const { return paths::dataFilePath(CheminIni, appinfo::kGroupsFileName); }
 
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    static QByteArray readFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-    }
-
     // Data files that cannot be written: the settings file's folder does not exist.
     void makeDataFilesUnwritable() { CheminIni = folder.filePath("missing/velkin.ini"); }
 
     void setManyRecipients(bool many) {
         (many ? form->chxMultiples : form->chxUnique)->setChecked(true);
-    }
-
-    static QStringList entries(const QListWidget* list) {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-        return texts;
     }
 
     GroupTree* tree() const { return static_cast<GroupTree*>(form->lbGroupes); }

@@ -1,21 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <ostream>
 
 #include "addressbook/TreeText.h"
+#include "tests/support/QtPrinters.h"
 
-// Readable failure output for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{';
-    for (const QString& text : texts) *out << " \"" << text.toStdString() << '"';
-    *out << " }";
-}
+// A text tree as its texts, each node's children in braces after it.
 
 inline void PrintTo(const TextNode& node, std::ostream* out) {
     *out << '"' << node.text.toStdString() << '"';

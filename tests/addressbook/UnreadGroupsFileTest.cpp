@@ -13,44 +13,16 @@
 #include "app/Paths.h"
 #include "app/WindowSet.h"
 #include "composer/Unit1en.h"
-#include "tests/support/FakePlatform.h"
+#include "tests/support/WindowSetFixture.h"
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // A groups file whose reading stopped at a faulty line, which could not be copied aside either
 // (a copy of that name is already there), must survive an "Add...".
-class UnreadGroupsFile : public ::testing::Test {
-protected:
-    FakePlatform fake;
-    QTemporaryDir folder;
-
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        paths::setDataDir(folder.path());
-        paths::setMarkerFilePath(folder.filePath("korbo.txt"));
-    }
-
-    void TearDown() override {
-        destroyWindows();
-        paths::setDataDir(QString());
-        paths::setMarkerFilePath(appinfo::kDefaultMarkerFile);
-        CheminIni.clear();
-    }
-};
+class UnreadGroupsFile : public DataFolderFixture {};
 
 TEST_F(UnreadGroupsFile, AnAddLeavesAFileThatCouldNotBeKeptAsideAlone) {
-    const QString groups = folder.filePath(appinfo::kGroupsFileName);
+    const QString groups = dataFile(appinfo::kGroupsFileName);
     const QByteArray faulty = "friends\r\n\t\t\tbob@x\r\nmore\r\n";
     writeFile(groups, faulty);
     fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));

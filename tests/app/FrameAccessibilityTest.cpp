@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 #include "composer/Unit1en.h"
-#include "tests/app/FrameWindows.h"
+#include "tests/support/WindowSetFixture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool isInsideControl(const QWidget* widget) {
     return false;
 }
 
-using FrameAccessibilityTest = FrameWindows;
+using FrameAccessibilityTest = WindowSetFixture;
 
 // A screen reader must be able to say what every control and every window is.
 TEST_F(FrameAccessibilityTest, EveryWindowAndControlHasASpokenName) {

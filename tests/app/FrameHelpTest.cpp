@@ -11,7 +11,7 @@
 #include "app/HelpViewer.h"
 #include "app/Look.h"
 #include "composer/Unit1en.h"
-#include "tests/app/FrameWindows.h"
+#include "tests/support/WindowSetFixture.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ QMap<int, HelpTopic> readHelpFile(const QString& path) {
 }
 
 // F1 goes through the application-wide filter, as in the program.
-class FrameHelpTest : public FrameWindows {
+class FrameHelpTest : public WindowSetFixture {
 protected:
     void SetUp() override {
-        FrameWindows::SetUp();
+        WindowSetFixture::SetUp();
         qApp->installEventFilter(&helpKey);
     }
     void TearDown() override {
         qApp->removeEventFilter(&helpKey);
-        FrameWindows::TearDown();
+        WindowSetFixture::TearDown();
     }
     F1HelpFilter helpKey;
 };

@@ -9,13 +9,13 @@
 #include "app/Look.h"
 #include "composer/Unit1en.h"
 #include "dialogs/Unit3en.h"
-#include "tests/app/FrameWindows.h"
+#include "tests/support/WindowSetFixture.h"
 
 namespace {
 
 const QStringList kDataFiles = {"Adrsvelkin.ini", "Grpsvelkin.ini", "Receptionen.ini"};
 
-class FrameShutdownTest : public FrameWindows {
+class FrameShutdownTest : public WindowSetFixture {
 protected:
     // Shows the composer with complete settings, so no dialog is asked for.
     void startIn(const QString& folder) {

@@ -15,22 +15,11 @@
 #include "dialogs/Unit3en.h"
 #include "dialogs/Unit4en.h"
 #include "reception/Unit6en.h"
-#include "tests/app/FrameWindows.h"
+#include "tests/support/WindowSetFixture.h"
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class FrameStartupTest : public FrameWindows {
+class FrameStartupTest : public WindowSetFixture {
 protected:
     // The user fills in the mail settings the first time the dialog asks for them.
     void answerSettingsDialog() {

@@ -12,7 +12,7 @@
 #include "composer/Unit1en.h"
 #include "dialogs/Unit3en.h"
 #include "reception/Unit6en.h"
-#include "tests/app/FrameWindows.h"
+#include "tests/support/WindowSetFixture.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ settingsio::SettingsWindows windows() {
     return {Form1en, Configen, Receptionen};
 }
 
-class SettingsIoTest : public FrameWindows {
+class SettingsIoTest : public WindowSetFixture {
 protected:
     QString settingsPath() const { return dataFile(QStringLiteral("velkin.ini")); }
 

@@ -2,7 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "composer/VelkinMessage.h"
-#include "tests/composer/QtPrinting.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "app/AppInfo.h"
 #include "composer/VelkinSend.h"
-#include "tests/composer/QtPrinting.h"
 #include "tests/composer/SendScripts.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 
 using namespace sendscripts;

@@ -24,22 +24,12 @@
 #include "reception/Unit6en.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 const QString kEntry = QStringLiteral(
     "0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 14:07\t[T] hello\t");
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class ReceptionDesk : public ::testing::Test {
 protected:

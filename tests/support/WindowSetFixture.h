@@ -2,23 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTemporaryDir>
 
 #include "app/AppInfo.h"
 #include "app/Paths.h"
 #include "app/WindowSet.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/ListEntries.h"
+#include "tests/support/TestFiles.h"
 
-// The six windows of one run over a data folder of their own, with the fake platform answering
-// every box. Each test gets a fresh set; the globals are cleared after it.
-class FrameWindows : public ::testing::Test {
+// A data folder of its own (the marker file in it too) with the fake platform answering every
+// box; whatever windows the test created are destroyed and the globals cleared after it.
+class DataFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dataDir.isValid());
         paths::setDataDir(dataDir.path());
         paths::setMarkerFilePath(dataDir.filePath(QStringLiteral("korbo.txt")));
-        createWindows();
     }
 
     void TearDown() override {
@@ -32,4 +32,14 @@ protected:
 
     QTemporaryDir dataDir;
     FakePlatform fake;
+};
+
+// The six windows of one run over that folder: each test gets a fresh set.
+class WindowSetFixture : public DataFolderFixture {
+protected:
+    void SetUp() override {
+        DataFolderFixture::SetUp();
+        if (HasFatalFailure()) return;
+        createWindows();
+    }
 };
