@@ -1,9 +1,18 @@
 #include "bench/Benchmarks.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <stdexcept>
+#include <string>
 
 #include "tests/support/MailServers.h"
 
@@ -65,4 +74,18 @@ bool mailServersAvailable(const MailServers& servers) {
     if (servers.available()) return true;
     std::fprintf(stderr, "mail servers unavailable: %s\n", qPrintable(servers.whyUnavailable()));
     return false;
+}
+
+int loopbackSocket(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(error));
+    }
+    return fd;
 }

@@ -39,5 +39,9 @@ double median(QList<double> values);
 bool countArguments(const QStringList& args, int defaultRepetitions, const char* usage, int& count,
                     int& repetitions);
 
+// A plain socket connected to 127.0.0.1:port, for the bare baseline clients; throws
+// std::runtime_error when it cannot connect.
+int loopbackSocket(quint16 port);
+
 // Whether the private mail servers run; when they do not, prints why.
 bool mailServersAvailable(const MailServers& servers);

@@ -1,5 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,15 +22,7 @@ constexpr int kDefaultRepetitions = 5;
 // The baseline: a plain socket, one TOP per round trip, each answer read to its "." line.
 class BareClient {
 public:
-    explicit BareClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(port);
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
-            throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(errno));
-        expectOk();
-    }
+    explicit BareClient(quint16 port) : fd_(loopbackSocket(port)) { expectOk(); }
     ~BareClient() { ::close(fd_); }
 
     void command(const QByteArray& line) {

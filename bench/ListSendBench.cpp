@@ -1,10 +1,7 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "bench/Benchmarks.h"
@@ -47,15 +44,7 @@ public:
 // The baseline: a plain socket, one command per round trip, the data in one write.
 class BareSmtpClient {
 public:
-    explicit BareSmtpClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(port);
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
-            throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(errno));
-        expect(220);
-    }
+    explicit BareSmtpClient(quint16 port) : fd_(loopbackSocket(port)) { expect(220); }
     ~BareSmtpClient() { ::close(fd_); }
 
     void command(const QByteArray& line, int code) {
