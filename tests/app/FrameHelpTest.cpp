@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
+#include <vector>
 
 #include "app/HelpViewer.h"
 #include "app/Look.h"
@@ -65,7 +66,10 @@ TEST_F(FrameHelpTest, F1OpensTheContextOfTheFocusedControlOrItsNearestEnclosingO
         SCOPED_TRACE(c.name);
         fake.helpTopics.clear();
         QTest::keyClick(c.focused, Qt::Key_F1);
-        EXPECT_EQ(fake.helpTopics, c.topics);
+        // As standard vectors: this Qt's QList<int> comparison hands memcmp a null pointer
+        // when both lists are empty, which the undefined-behaviour sanitizer stops on.
+        EXPECT_EQ(std::vector<int>(fake.helpTopics.begin(), fake.helpTopics.end()),
+                  std::vector<int>(c.topics.begin(), c.topics.end()));
     }
 }
 
