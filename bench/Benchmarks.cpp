@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "mail/HeaderReading.h"
+#include "mail/Pop3Session.h"
+#include "reception/RetrievalCore.h"
 #include "tests/support/MailServers.h"
 
 namespace {
@@ -88,4 +91,19 @@ int loopbackSocket(quint16 port) {
         throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(error));
     }
     return fd;
+}
+
+int readEveryHeader(const Pop3Settings& settings, int localUtcOffset) {
+    Pop3Session session;
+    session.connect(settings);
+    const int count = session.messageCount();
+    int velkins = 0;
+    QList<QByteArray> lines;
+    for (int n = 1; n <= count; ++n) {
+        lines.clear();
+        if (!session.readHeader(n, lines)) throw std::runtime_error("header reading failed");
+        if (isVelkinSubject(deriveHeaderFields(lines, localUtcOffset).subject)) ++velkins;
+    }
+    session.disconnect();
+    return velkins;
 }

@@ -45,3 +45,8 @@ int loopbackSocket(quint16 port);
 
 // Whether the private mail servers run; when they do not, prints why.
 bool mailServersAvailable(const MailServers& servers);
+
+struct Pop3Settings;
+// The library's header reading of a whole mailbox, as a retrieval does it without the list:
+// every header and its three values. Gives the number of velkins seen.
+int readEveryHeader(const Pop3Settings& settings, int localUtcOffset);

@@ -83,22 +83,6 @@ void readWithBareClient(quint16 port, const QString& address, int count) {
     client.command("QUIT");
 }
 
-// The retrieval's reading: every header, its three values; gives the number of velkins seen.
-int readWithLibrary(const Pop3Settings& settings, int localUtcOffset) {
-    Pop3Session session;
-    session.connect(settings);
-    const int count = session.messageCount();
-    int velkins = 0;
-    QList<QByteArray> lines;
-    for (int n = 1; n <= count; ++n) {
-        lines.clear();
-        if (!session.readHeader(n, lines)) throw std::runtime_error("header reading failed");
-        if (deriveHeaderFields(lines, localUtcOffset).subject.contains("[T]")) ++velkins;
-    }
-    session.disconnect();
-    return velkins;
-}
-
 int runHeadersBenchmark(const QStringList& args) {
     int count = 0;
     int repetitions = 0;
@@ -121,7 +105,7 @@ int runHeadersBenchmark(const QStringList& args) {
         for (int run = 1; run <= repetitions; ++run) {
             int velkins = 0;
             const auto timeLibrary = [&] {
-                library << timingOf([&] { velkins = readWithLibrary(settings, localUtcOffset); });
+                library << timingOf([&] { velkins = readEveryHeader(settings, localUtcOffset); });
             };
             const auto timeBare = [&] {
                 bare << timingOf([&] { readWithBareClient(port, address, count); });

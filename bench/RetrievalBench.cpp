@@ -69,21 +69,6 @@ double millisecondsOf(const std::function<void()>& work) {
     return timingOf(work).wallMs;
 }
 
-int bareHeaderReading(const Pop3Settings& settings, int localUtcOffset) {
-    Pop3Session session;
-    session.connect(settings);
-    const int count = session.messageCount();
-    int velkins = 0;
-    QList<QByteArray> lines;
-    for (int n = 1; n <= count; ++n) {
-        lines.clear();
-        session.readHeader(n, lines);
-        if (isVelkinSubject(deriveHeaderFields(lines, localUtcOffset).subject)) ++velkins;
-    }
-    session.disconnect();
-    return velkins;
-}
-
 int runRetrievalBenchmark(const QStringList& args) {
     int count = 0;
     int repetitions = 0;
@@ -107,7 +92,7 @@ int runRetrievalBenchmark(const QStringList& args) {
         for (int run = 1; run <= repetitions; ++run) {
             int bareVelkins = 0;
             bare << millisecondsOf([&] {
-                bareVelkins = bareHeaderReading(request.settings, request.localUtcOffsetSeconds);
+                bareVelkins = readEveryHeader(request.settings, request.localUtcOffsetSeconds);
             });
             ListDesk desk;
             Pop3Session session;

@@ -32,5 +32,9 @@ public:
     virtual void close() = 0;
 };
 
+// Sends "Quit" while open, without waiting for its reply, then closes; the close happens
+// whatever befalls, and a failing "Quit" is rethrown after it.
+void quitAndClose(LineTransport& transport);
+
 // The real thing: a TCP socket with connect and read time-outs. Usable from any one thread.
 std::unique_ptr<LineTransport> makeSocketTransport(int timeoutMs = kDefaultNetworkTimeoutMs);

@@ -29,15 +29,7 @@ struct Pop3Session::Impl {
         if (!transport->isOpen()) throw MailError(notConnectedText());
     }
 
-    void quit() {
-        try {
-            if (transport->isOpen()) transport->writeLine("Quit");
-        } catch (...) {
-            transport->close();
-            throw;
-        }
-        transport->close();
-    }
+    void quit() { quitAndClose(*transport); }
 
     bool readTopAnswer(int n, QList<QByteArray>& lines) {
         requireConnected();

@@ -68,16 +68,7 @@ struct SmtpSession::Impl {
         authenticated = true;
     }
 
-    // "Quit" without waiting for its reply, then close; the close happens whatever befalls.
-    void quit() {
-        try {
-            if (transport->isOpen()) transport->writeLine("Quit");
-        } catch (...) {
-            transport->close();
-            throw;
-        }
-        transport->close();
-    }
+    void quit() { quitAndClose(*transport); }
 };
 
 SmtpSession::SmtpSession(std::unique_ptr<LineTransport> transport) : d(std::make_unique<Impl>()) {

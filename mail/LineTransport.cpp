@@ -1,6 +1,6 @@
-#include <optional>
-
 #include "mail/LineTransport.h"
+
+#include <optional>
 
 HostPort parseHostPort(const QString& field, quint16 defaultPort) {
     HostPort result{field, defaultPort};
@@ -29,4 +29,14 @@ HostPort parseHostPort(const QString& field, quint16 defaultPort) {
         }
     }
     return result;
+}
+
+void quitAndClose(LineTransport& transport) {
+    try {
+        if (transport.isOpen()) transport.writeLine("Quit");
+    } catch (...) {
+        transport.close();
+        throw;
+    }
+    transport.close();
 }
