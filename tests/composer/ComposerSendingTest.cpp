@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/Unit5en.h"
 #include "tests/composer/ComposerWindows.h"
@@ -118,11 +119,17 @@ TEST_F(ComposerSending, WindowsKeepRunningWhileTheServerIsSilent) {
     form->sbEnvoiAdrClick();
     watcher.stop();
 
-    // The event loop ran all along the wait, with the composer disabled and the step shown.
-    ASSERT_GE(seen.size(), 10);
+    // The event loop ran all along the wait, with the composer disabled and the step shown; a
+    // tick may also land on the pump after the time-out, at the last step of the send.
+    const auto waiting = std::count_if(seen.begin(), seen.end(), [](const Seen& s) {
+        return s.step == QStringLiteral("SMTP Connection");
+    });
+    EXPECT_GE(waiting, 10);
     for (const Seen& s : seen) {
         EXPECT_TRUE(s.boxVisible);
-        EXPECT_EQ(s.step, QStringLiteral("SMTP Connection"));
+        EXPECT_TRUE(s.step == QStringLiteral("SMTP Connection") ||
+                    s.step == QStringLiteral("End of transmission"))
+            << s.step.toStdString();
         EXPECT_FALSE(s.composerEnabled);
     }
     expectUsableAfterwards(SendKind::OneAddress);
