@@ -98,12 +98,11 @@ int readEveryHeader(const Pop3Settings& settings, int localUtcOffset) {
     session.connect(settings);
     const int count = session.messageCount();
     int velkins = 0;
-    QList<QByteArray> lines;
-    for (int n = 1; n <= count; ++n) {
-        lines.clear();
-        if (!session.readHeader(n, lines)) throw std::runtime_error("header reading failed");
+    session.readHeaders(count, [&](int, bool read, const QList<QByteArray>& lines) {
+        if (!read) throw std::runtime_error("header reading failed");
         if (isVelkinSubject(deriveHeaderFields(lines, localUtcOffset).subject)) ++velkins;
-    }
+        return false;
+    });
     session.disconnect();
     return velkins;
 }

@@ -3,26 +3,15 @@
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "mail/Pop3Answers.h"
+#include "mail/Pop3Exchange.h"
 #include "mail/ServerReply.h"
-
-namespace {
-
-constexpr int kPositiveCode = 1;  // "+OK"
-
-}  // namespace
 
 struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
 
     ServerReply expectOk(const QByteArray& line) {
         transport->writeLine(line);
-        return expectOkReply();
-    }
-
-    ServerReply expectOkReply() {
-        ServerReply reply = readReply(*transport);
-        if (reply.code != kPositiveCode) failWithReply(reply);
-        return reply;
+        return readOkReply(*transport);
     }
 
     void requireConnected() const {
@@ -30,25 +19,6 @@ struct Pop3Session::Impl {
     }
 
     void quit() { quitAndClose(*transport); }
-
-    bool readTopAnswer(int n, QList<QByteArray>& lines) {
-        requireConnected();
-        expectOk("TOP " + QByteArray::number(n) + " 0");
-        TopAnswerReader reader(lines);
-        for (;;) {
-            switch (reader.feed(transport->readLine())) {
-                case TopAnswerReader::Progress::NeedMore:
-                    continue;
-                case TopAnswerReader::Progress::Succeeded:
-                    return true;
-                case TopAnswerReader::Progress::Failed:
-                    return false;
-                case TopAnswerReader::Progress::Overflowed:
-                    transport->close();
-                    return false;
-            }
-        }
-    }
 };
 
 Pop3Session::Pop3Session(std::unique_ptr<LineTransport> transport) : d(std::make_unique<Impl>()) {
@@ -63,7 +33,7 @@ void Pop3Session::connect(const Pop3Settings& settings) {
     d->transport->close();
     d->transport->open(parseHostPort(settings.server, 110));
     try {
-        d->expectOkReply();
+        readOkReply(*d->transport);
         d->expectOk("USER " + settings.user.toUtf8());
         d->expectOk("PASS " + settings.password.toUtf8());
     } catch (...) {
@@ -83,16 +53,31 @@ int Pop3Session::messageCount() {
 
 bool Pop3Session::readHeader(int n, QList<QByteArray>& lines) {
     try {
-        return d->readTopAnswer(n, lines);
-    } catch (...) {
-        // Any failure is only a failed reading; the lines that did arrive stay.
+        d->requireConnected();
+        d->transport->writeLine(topCommand(n));
+    } catch (const MailError&) {
         return false;
     }
+    return readTopAnswer(*d->transport, lines);
 }
 
 void Pop3Session::deleteMessage(int n) {
     d->requireConnected();
-    d->expectOk("DELE " + QByteArray::number(n));
+    d->expectOk(deleteCommand(n));
+}
+
+void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
+    // An empty mailbox needs no command at all.
+    if (count <= 0) return;
+    if (offersPipelining(*d->transport)) {
+        readHeadersPipelined(*d->transport, count, examine);
+        return;
+    }
+    for (int n = 1; n <= count; ++n) {
+        QList<QByteArray> lines;
+        const bool read = readHeader(n, lines);
+        if (examine(n, read, lines)) deleteMessage(n);
+    }
 }
 
 void Pop3Session::disconnect() {

@@ -8,6 +8,7 @@
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
+#include "mail/Pop3Pipelining.h"
 
 struct Pop3Settings {
     QString server;  // "host", "host:port", "[v6]:port"; port 110 when none
@@ -26,6 +27,11 @@ public:
     int messageCount();
     // Fills `lines` with the header of message n; never throws. Lines read before a failure stay.
     bool readHeader(int n, QList<QByteArray>& lines);
+    // Reads the headers of messages 1 to count in order, hands each to `examine` and deletes
+    // the messages it asks to. When the server's CAPA lists PIPELINING the commands go out
+    // ahead of their answers; otherwise each is readHeader and deleteMessage in turn. Throws
+    // MailError as deleteMessage does.
+    void readHeaders(int count, const HeaderExamination& examine);
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;

@@ -71,6 +71,15 @@ QStringList offeredMechanismsOf(const ServerReply& ehloReply) {
     return mechanisms;
 }
 
+bool offersExtension(const ServerReply& ehloReply, const QByteArray& keyword) {
+    // The first line greets; each later one is "250-" or "250 ", the keyword, its parameters.
+    for (qsizetype i = 1; i < ehloReply.lines.size(); ++i) {
+        const QByteArray line = ehloReply.lines[i].mid(4).toUpper();
+        if (line.split(' ').constFirst() == keyword) return true;
+    }
+    return false;
+}
+
 QString textOfBytes(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);

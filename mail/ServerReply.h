@@ -27,6 +27,9 @@ bool replyGoesOn(const QByteArray& first, const QByteArray& line);
 ServerReply readReply(LineTransport& transport);
 // The authentication mechanisms an extension greeting offers (upper case).
 QStringList offeredMechanismsOf(const ServerReply& ehloReply);
+// Whether an extension greeting lists the extension `keyword` (upper case), with or without
+// parameters.
+bool offersExtension(const ServerReply& ehloReply, const QByteArray& keyword);
 
 // Received bytes as text: UTF-8 when valid, else Latin-1.
 QString textOfBytes(const QByteArray& bytes);

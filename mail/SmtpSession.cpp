@@ -5,6 +5,7 @@
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "mail/ServerReply.h"
+#include "mail/SmtpPipelining.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct SmtpSession::Impl {
     std::unique_ptr<LineTransport> transport;
     SmtpSettings settings;
     QStringList mechanisms;
+    bool pipelining = false;  // the extension greeting listed PIPELINING
     bool authenticated = false;
 
     ServerReply command(const QByteArray& line) {
@@ -56,6 +58,7 @@ struct SmtpSession::Impl {
         const ServerReply ehlo = command("ehlo " + host);
         if (ehlo.code == 250) {
             mechanisms = offeredMechanismsOf(ehlo);
+            pipelining = offersExtension(ehlo, "PIPELINING");
         } else {
             expect("Helo " + host, 250);
         }
@@ -66,6 +69,15 @@ struct SmtpSession::Impl {
         expect(settings.user.toUtf8().toBase64(), 334);
         expect(settings.password.toUtf8().toBase64(), 235);
         authenticated = true;
+    }
+
+    // Envelope commands go out together where the server allows it; DATA never joins them, so
+    // no message data follows a refused recipient.
+    void sendEnvelope(const QList<SmtpCommand>& commands) {
+        if (pipelining)
+            sendPipelined(*transport, commands);
+        else
+            sendInTurn(*transport, commands);
     }
 
     void quit() { quitAndClose(*transport); }
@@ -85,6 +97,7 @@ void SmtpSession::connect(const SmtpSettings& settings) {
     d->transport->close();
     d->settings = settings;
     d->mechanisms.clear();
+    d->pipelining = false;
     d->authenticated = false;
     d->transport->open(parseHostPort(settings.server, 25));
     try {
@@ -106,12 +119,19 @@ void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
     for (const AddressItem& item : recipients) requireEnvelopeAddress(item);
     if (!connected()) throw MailError(notConnectedText());
 
-    d->command("Rset");
-    if (d->settings.useLogin && d->mechanisms.contains(QLatin1String("LOGIN")) && !d->authenticated)
+    QList<SmtpCommand> envelope;
+    if (d->settings.useLogin && d->mechanisms.contains(QLatin1String("LOGIN")) &&
+        !d->authenticated) {
+        // The log-in waits for the reply to each of its lines.
+        d->command("Rset");
         d->logIn();
-    d->expect("Mail from:<" + message.sender.address.toUtf8() + '>', 250);
+    } else {
+        envelope.append({"Rset"});
+    }
+    envelope.append({"Mail from:<" + message.sender.address.toUtf8() + '>', 250});
     for (const AddressItem& item : recipients)
-        d->expect("RCPT to:<" + item.address.toUtf8() + '>', 250);
+        envelope.append({"RCPT to:<" + item.address.toUtf8() + '>', 250});
+    d->sendEnvelope(envelope);
     d->expect("Data", 354);
     d->transport->writeLines(dotStuffed(messageText(message, when, language)));
     d->expect(".", 250);

@@ -22,17 +22,15 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     session.connect(request.settings);
     const int total = session.messageCount();
     int kept = 0;
-    for (int i = 1; i <= total; ++i) {
-        QList<QByteArray> lines;
+    // The entry is handed to the desk before the message's deletion is asked for.
+    session.readHeaders(total, [&](int i, bool read, const QList<QByteArray>& lines) {
         // A failed reading is no error: whatever header lines did arrive are still examined.
-        const QString status = session.readHeader(i, lines)
-                                   ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
-                                   : QStringLiteral("RetrieveHeader error");
+        const QString status = read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
+                                    : QStringLiteral("RetrieveHeader error");
         const HeaderFields fields = deriveHeaderFields(lines, request.localUtcOffsetSeconds);
         QString entry;
         if (isVelkinSubject(fields.subject)) {
             ++kept;
-            if (request.deleteKept) session.deleteMessage(i);
             entry = makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
         }
         post([&desk, status, subject = fields.subject, entry] {
@@ -40,7 +38,8 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             desk.setStepText(subject);
             if (!entry.isNull()) desk.addEntry(entry);
         });
-    }
+        return !entry.isNull() && request.deleteKept;
+    });
     // QUIT makes the server apply the deletions.
     session.disconnect();
     return retrievalStatus(kept, othersText(total, kept));

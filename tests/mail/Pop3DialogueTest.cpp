@@ -11,6 +11,9 @@ namespace {
 
 const QStringList kLogIn = {"S: +OK POP3 ready", "C: USER bob@velkin.test", "S: +OK",
                             "C: PASS pw-bob", "S: +OK logged in"};
+// Asked once there are headers to read; a server that does not know CAPA gets one command at a
+// time.
+const QStringList kNoPipelining = {"C: CAPA", "S: -ERR unknown command"};
 
 struct Retrieval {
     QStringList headers;  // "<n> read|failed <subject>" per message
@@ -25,16 +28,14 @@ Retrieval retrieve(const QString& address, int timeoutMs) {
     try {
         session.connect({address, QStringLiteral("bob@velkin.test"), QStringLiteral("pw-bob")});
         const int count = session.messageCount();
-        for (int n = 1; n <= count; ++n) {
-            QList<QByteArray> lines;
-            const bool read = session.readHeader(n, lines);
+        session.readHeaders(count, [&](int n, bool read, const QList<QByteArray>& lines) {
             const QString subject = deriveHeaderFields(lines, 3600).subject;
             result.headers << QStringLiteral("%1 %2 %3")
                                   .arg(n)
                                   .arg(read ? QStringLiteral("read") : QStringLiteral("failed"))
                                   .arg(subject);
-            if (subject.contains(QLatin1String("[T]"))) session.deleteMessage(n);
-        }
+            return subject.contains(QLatin1String("[T]"));
+        });
         session.disconnect();
     } catch (const MailError& failure) {
         result.error = failure.text();
@@ -63,10 +64,14 @@ void playRows(const std::vector<Pop3Row>& rows, int timeoutMs = 5'000) {
     }
 }
 
-QStringList top(int n, const QStringList& answer) {
-    QStringList lines{QStringLiteral("C: TOP %1 0").arg(n), "S: +OK"};
-    for (const QString& line : answer) lines << "S: " + line;
-    return lines;
+QStringList answer(const QStringList& lines) {
+    QStringList script{"S: +OK"};
+    for (const QString& line : lines) script << "S: " + line;
+    return script;
+}
+
+QStringList top(int n, const QStringList& lines) {
+    return QStringList{QStringLiteral("C: TOP %1 0").arg(n)} + answer(lines);
 }
 
 }  // namespace
@@ -75,8 +80,8 @@ TEST(Pop3Dialogue, ReadsHeadersAndDeletesVelkins) {
     playRows({
         {"two messages, the velkin deleted",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 320" << top(1, {"Subject: [T] hi", "From: a@x.test", "", "."})
-                       << "C: DELE 1"
+                       << "S: +OK 2 320" << kNoPipelining
+                       << top(1, {"Subject: [T] hi", "From: a@x.test", "", "."}) << "C: DELE 1"
                        << "S: +OK" << top(2, {"Subject: other", "", "."}) << "C: Quit",
          {"1 read [T] hi", "2 read other"}},
         {"empty mailbox: no TOP",
@@ -86,16 +91,17 @@ TEST(Pop3Dialogue, ReadsHeadersAndDeletesVelkins) {
          {}},
         {"a header without its empty line ends at the final dot",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 1 20" << top(1, {"Subject: x", "."}) << "C: Quit",
+                       << "S: +OK 1 20" << kNoPipelining << top(1, {"Subject: x", "."})
+                       << "C: Quit",
          {"1 read x"}},
         {"a dot-stuffed header line and blank lines before the final dot",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 1 20" << top(1, {"..X: y", "Subject: z", "", "", "", "."})
-                       << "C: Quit",
+                       << "S: +OK 1 20" << kNoPipelining
+                       << top(1, {"..X: y", "Subject: z", "", "", "", "."}) << "C: Quit",
          {"1 read z"}},
         {"binary bytes and NULs in a header do no harm",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 1 20"
+                       << "S: +OK 1 20" << kNoPipelining
                        << top(1, {"Subject: a" + QString(QChar(0)) + "b\x7f\x01",
                                   QString::fromLatin1("X: \xff\xfe"), "", "."})
                        << "C: Quit",
@@ -107,22 +113,92 @@ TEST(Pop3Dialogue, HeaderFailuresKeepEarlierValuesAndTheRetrievalGoesOn) {
     playRows({
         {"an extra line before the final dot: failed, values kept, next message in step",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 40" << top(1, {"Subject: [T] kept", "", "stray line", "."})
-                       << "C: DELE 1"
+                       << "S: +OK 2 40" << kNoPipelining
+                       << top(1, {"Subject: [T] kept", "", "stray line", "."}) << "C: DELE 1"
                        << "S: +OK" << top(2, {"Subject: next", "", "."}) << "C: Quit",
          {"1 failed [T] kept", "2 read next"}},
         {"TOP refused",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 40"
-                       << "C: TOP 1 0"
+                       << "S: +OK 2 40" << kNoPipelining << "C: TOP 1 0"
                        << "S: -ERR no such message" << top(2, {"Subject: second", "", "."})
                        << "C: Quit",
          {"1 failed ", "2 read second"}},
         {"server closes in the middle of a header",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 40" << top(1, {"Subject: partial", "From: a@x.test"})
-                       << "CLOSE",
+                       << "S: +OK 2 40" << kNoPipelining
+                       << top(1, {"Subject: partial", "From: a@x.test"}) << "CLOSE",
          {"1 failed partial", "2 failed "}},
+    });
+}
+
+TEST(Pop3Dialogue, PipelinesTheHeaderReadingWhenOffered) {
+    const QStringList stat3 = QStringList() << kLogIn << "C: STAT"
+                                            << "S: +OK 3 900"
+                                            << "C: CAPA"
+                                            << "S: +OK capability list follows"
+                                            << "S: TOP"
+                                            << "S: PIPELINING"
+                                            << "S: SASL PLAIN"
+                                            << "S: ."
+                                            << "C: TOP 1 0"
+                                            << "C: TOP 2 0"
+                                            << "C: TOP 3 0";
+    const QStringList velkin1 = answer({"Subject: [T] one", "", "."});
+    const QStringList other2 = answer({"Subject: two", "", "."});
+    const QStringList velkin2 = answer({"Subject: [T] two", "", "."});
+    const QStringList other3 = answer({"Subject: three", "", "."});
+    playRows({
+        {"all TOP commands ahead, the answers in one burst, DELE joining the window",
+         QStringList() << stat3 << velkin1 << other2 << answer({"Subject: [T] three", "", "."})
+                       << "C: DELE 1"
+                       << "C: DELE 3"
+                       << "S: +OK"
+                       << "S: +OK"
+                       << "C: Quit",
+         {"1 read [T] one", "2 read two", "3 read [T] three"}},
+        {"answers split in the middle of lines",
+         QStringList() << stat3 << "P: +O"
+                       << "WAIT 50"
+                       << "S: K"
+                       << "P: Subject: [T] o"
+                       << "WAIT 50"
+                       << "S: ne"
+                       << "S: "
+                       << "P: ."
+                       << "WAIT 50"
+                       << "S: " << other2 << other3 << "C: DELE 1"
+                       << "S: +OK"
+                       << "C: Quit",
+         {"1 read [T] one", "2 read two", "3 read three"}},
+        {"a refusal in the middle of the batch fails only its own message",
+         QStringList() << stat3 << velkin1 << "S: -ERR no such message" << other3 << "C: DELE 1"
+                       << "S: +OK"
+                       << "C: Quit",
+         {"1 read [T] one", "2 failed ", "3 read three"}},
+        {"an answer with an extra line fails only its own message",
+         QStringList() << stat3 << answer({"Subject: one", "", "stray", "."}) << other2 << other3
+                       << "C: Quit",
+         {"1 failed one", "2 read two", "3 read three"}},
+        {"the server closes in the middle of the batch",
+         QStringList() << stat3 << answer({"Subject: one", "", "."}) << "S: +OK"
+                       << "S: Subject: partial"
+                       << "CLOSE",
+         {"1 read one", "2 failed partial", "3 failed "}},
+        {"the server closes while a deletion is owed: the deletion's failure is reported",
+         QStringList() << stat3 << velkin1 << "S: +OK"
+                       << "S: Subject: partial"
+                       << "C: DELE 1"
+                       << "CLOSE",
+         {"1 read [T] one", "2 failed partial", "3 failed "},
+         notConnectedText()},
+        {"a refused DELE ends the reading once the answers owed are read",
+         QStringList() << stat3 << velkin1 << velkin2 << other3 << "C: DELE 1"
+                       << "C: DELE 2"
+                       << "S: -ERR locked"
+                       << "S: +OK",
+         {"1 read [T] one", "2 read [T] two", "3 read three"},
+         "-ERR locked",
+         true},
     });
 }
 
@@ -133,16 +209,18 @@ TEST(Pop3Dialogue, BoundsWhatAServerCanMakeTheClientRead) {
         {
             {"silent in the middle of a header",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40" << top(1, {"Subject: partial"}) << "WAIT 1500",
+                           << "S: +OK 1 40" << kNoPipelining << top(1, {"Subject: partial"})
+                           << "WAIT 1500",
              {"1 failed partial"}},
             {"a header line of two megabytes",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40"
+                           << "S: +OK 1 40" << kNoPipelining
                            << top(1, {"Subject: before", "X: " + QString(2 << 20, 'x')}),
              {"1 failed before"}},
             {"a header of 100,000 lines",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40" << top(1, QStringList{"Subject: huge"} + endless),
+                           << "S: +OK 1 40" << kNoPipelining
+                           << top(1, QStringList{"Subject: huge"} + endless),
              {"1 failed huge"}},
         },
         300);

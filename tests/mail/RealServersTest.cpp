@@ -8,6 +8,7 @@
 #include "mail/Pop3Session.h"
 #include "mail/SmtpSession.h"
 #include "tests/support/MailServers.h"
+#include "tests/support/WatchedTransport.h"
 
 // The sessions against a real Postfix and Dovecot on loopback: what real servers add to a
 // message and how they word their refusals, which scripted dialogues cannot show.
@@ -73,7 +74,84 @@ std::string errorOf(const std::function<void()>& call) {
     return {};
 }
 
+// Every header of the mailbox as "<n> read|failed <subject> | <sender> | <date>", deleting the
+// velkins when asked, then Quit.
+QStringList readMailbox(const Pop3Settings& settings, bool deleteVelkins,
+                        std::unique_ptr<LineTransport> transport) {
+    Pop3Session session(std::move(transport));
+    session.connect(settings);
+    QStringList headers;
+    session.readHeaders(
+        session.messageCount(), [&](int n, bool read, const QList<QByteArray>& lines) {
+            const HeaderFields fields = deriveHeaderFields(lines, kParisWinterOffset);
+            headers << QStringLiteral("%1 %2 %3 | %4 | %5")
+                           .arg(n)
+                           .arg(read ? "read" : "failed", fields.subject,
+                                senderDisplayText(fields.from), fields.date.toString(Qt::ISODate));
+            return deleteVelkins && fields.subject.contains(QLatin1String("[T]"));
+        });
+    session.disconnect();
+    return headers;
+}
+
 }  // namespace
+
+TEST_F(RealServers, PipelinedHeaderReadingMatchesTheOneByOneReading) {
+    constexpr int kCount = 150;
+    const qsizetype velkins = servers.fillMailbox(kBob, kCount, 0.2).size();
+    auto oneByOne = std::make_shared<TransportWatch>();
+    const QStringList expected =
+        readMailbox(pop3As(kBob), false, makeWatchedTransport(oneByOne, true));
+    ASSERT_EQ(expected.size(), kCount);
+    EXPECT_TRUE(oneByOne->pipeliningOffered);
+    EXPECT_EQ(oneByOne->mostInOneWrite("TOP "), 1);
+
+    auto pipelined = std::make_shared<TransportWatch>();
+    EXPECT_EQ(readMailbox(pop3As(kBob), true, makeWatchedTransport(pipelined, false)), expected);
+    EXPECT_GT(pipelined->mostInOneWrite("TOP "), 1);
+    EXPECT_GT(pipelined->mostInOneWrite("DELE "), 0);
+    ASSERT_TRUE(servers.waitForMessageCount(kBob, int(kCount - velkins)));
+    for (const QString& header : readMailbox(pop3As(kBob), false, makeSocketTransport()))
+        EXPECT_FALSE(header.contains("[T]")) << header.toStdString();
+}
+
+TEST_F(RealServers, PipelinedListSendDeliversAndRefusesLikeTheOneByOneSend) {
+    // Enough recipients for several batches; Postfix delivers once per mailbox.
+    OutgoingMessage toList = velkin(kAlice, QStringLiteral("[T] to the list"));
+    for (int i = 1; i < 300; ++i) toList.to.append({QString(), i % 2 ? kBob : kCarol});
+    OutgoingMessage withStranger = toList;
+    withStranger.to[150].address = QStringLiteral("nobody@velkin.test");
+    const std::string refusal =
+        "550 5.1.1 <nobody@velkin.test>: Recipient address rejected: User unknown in virtual "
+        "mailbox table";
+
+    for (const bool hidePipelining : {true, false}) {
+        SCOPED_TRACE(hidePipelining ? "one by one" : "pipelined");
+        const auto sendWatched = [&](const OutgoingMessage& message) {
+            auto watch = std::make_shared<TransportWatch>();
+            SmtpSession session(makeWatchedTransport(watch, hidePipelining));
+            session.connect(smtpAs({}, {}));
+            const std::string error =
+                errorOf([&] { session.send(message, kSentAt, HeaderLanguage::Other); });
+            session.disconnect();
+            EXPECT_TRUE(watch->pipeliningOffered);
+            EXPECT_EQ(watch->mostInOneWrite("RCPT ") > 1, !hidePipelining);
+            return std::make_pair(error, watch);
+        };
+        for (const QString& address : {kAlice, kBob, kCarol}) servers.clearMailbox(address);
+        const auto [strangerError, strangerWatch] = sendWatched(withStranger);
+        EXPECT_EQ(strangerError, refusal);
+        for (const QList<QByteArray>& lines : strangerWatch->writes)
+            EXPECT_FALSE(lines.contains("Data")) << "Data after a refused recipient";
+
+        EXPECT_EQ(sendWatched(toList).first, "");
+        for (const QString& address : {kAlice, kBob, kCarol}) {
+            ASSERT_TRUE(servers.waitForMessages(address, 1)) << servers.smtpLog().toStdString();
+            EXPECT_EQ(servers.messageCount(address), 1);
+            EXPECT_TRUE(servers.messages(address).first().contains("Subject: [T] to the list"));
+        }
+    }
+}
 
 TEST_F(RealServers, VelkinSentWithAuthLoginIsReadBackWithTopAndDeletedOnlyAtQuit) {
     QStringList offered;

@@ -324,3 +324,78 @@ TEST(SmtpDialogue, ConnectionFailuresCarryTheSocketError) {
     }
     EXPECT_EQ(socketErrorText(hostNotFoundError()), QStringLiteral("Erreur de socket # -2\r\n"));
 }
+
+TEST(SmtpDialogue, PipelinesTheEnvelopeWhenOffered) {
+    const QStringList pipelining = {"S: 220 ready", "C: ehlo %HOST%", "S: 250-mail.velkin.test",
+                                    "S: 250-PIPELINING", "S: 250 AUTH LOGIN"};
+    // The client's whole envelope arrives before the first reply is sent.
+    const QStringList group = {"C: Rset", "C: Mail from:<me@velkin.test>",
+                               "C: RCPT to:<you@velkin.test>", "C: RCPT to:<hidden@velkin.test>"};
+    playRows({{"the envelope in one group, Data after its replies",
+               QStringList() << pipelining << group << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "C: Data"
+                             << "S: 354 go ahead" << kDataLines << "S: 250 queued"
+                             << "C: Quit",
+               {}},
+              {"a refused recipient inside the group: its line, and no Data",
+               QStringList() << pipelining << group << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "S: 550 5.1.1 <you@velkin.test>: User unknown"
+                             << "S: 250 ok"
+                             << "C: Quit",
+               "550 5.1.1 <you@velkin.test>: User unknown"},
+              {"two refusals: the first one is shown",
+               QStringList() << pipelining << group << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "S: 550 first"
+                             << "S: 550 second"
+                             << "C: Quit",
+               "550 first"},
+              {"the sender refused: the recipients' replies are still read",
+               QStringList() << pipelining << group << "S: 250 ok"
+                             << "S: 553 bad sender"
+                             << "S: 503 need MAIL"
+                             << "S: 503 need MAIL"
+                             << "C: Quit",
+               "553 bad sender"},
+              {"replies split and in bursts, multi-line among them",
+               QStringList() << pipelining << group << "P: 25"
+                             << "WAIT 50"
+                             << "S: 0 ok"
+                             << "S: 250-ok then"
+                             << "S: 250 more"
+                             << "P: 250 o"
+                             << "WAIT 50"
+                             << "S: k"
+                             << "S: 250 ok"
+                             << "C: Data"
+                             << "S: 354 go ahead" << kDataLines << "S: 250 queued"
+                             << "C: Quit",
+               {}},
+              {"server closes before the last reply",
+               QStringList() << pipelining << group << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "CLOSE",
+               kClosed}},
+             SmtpSettings{});
+    playRows({{"after LOGIN the rest of the envelope is one group",
+               QStringList() << pipelining << "C: Rset"
+                             << "S: 250 ok"
+                             << "C: auth LOGIN"
+                             << "S: 334 VXNlcm5hbWU6"          // "Username:"
+                             << "C: YWxpY2VAdmVsa2luLnRlc3Q="  // "alice@velkin.test"
+                             << "S: 334 UGFzc3dvcmQ6"          // "Password:"
+                             << "C: cHctYWxpY2U="              // "pw-alice"
+                             << "S: 235 ok" << group.mid(1) << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "S: 250 ok"
+                             << "C: Data"
+                             << "S: 354 go ahead" << kDataLines << "S: 250 queued"
+                             << "C: Quit",
+               {}}},
+             withLogin());
+}

@@ -47,7 +47,7 @@ struct ScriptedServer::Impl {
     bool waitReadable(int fd, int timeoutMs);
     // The client's next line without its line end; nullopt when it went away or stayed silent.
     std::optional<QByteArray> readClientLine(int timeoutMs);
-    void sendLine(const QByteArray& line);
+    void sendBytes(const QByteArray& bytes);
     void stayQuiet(int ms);
     void fail(const QString& why);
     void record(const QByteArray& line);
@@ -110,7 +110,9 @@ void ScriptedServer::Impl::run() {
         for (const QString& step : script) {
             if (stopping) break;
             if (step.startsWith(QLatin1String("S: "))) {
-                sendLine(step.mid(3).toUtf8());
+                sendBytes(step.mid(3).toUtf8() + "\r\n");
+            } else if (step.startsWith(QLatin1String("P: "))) {
+                sendBytes(step.mid(3).toUtf8());
             } else if (step.startsWith(QLatin1String("C: "))) {
                 const QString expected = step.mid(3);
                 const std::optional<QByteArray> line = readClientLine(kClientWaitMs);
@@ -182,8 +184,7 @@ std::optional<QByteArray> ScriptedServer::Impl::readClientLine(int timeoutMs) {
     }
 }
 
-void ScriptedServer::Impl::sendLine(const QByteArray& line) {
-    const QByteArray bytes = line + "\r\n";
+void ScriptedServer::Impl::sendBytes(const QByteArray& bytes) {
     qsizetype sent = 0;
     while (sent < bytes.size() && !stopping) {
         pollfd entry{clientFd, POLLOUT, 0};

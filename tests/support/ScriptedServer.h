@@ -7,6 +7,8 @@
 // A scripted mail server on 127.0.0.1 for dialogue tests. It accepts one connection and plays
 // its script line by line:
 //   "S: text"   send text + CR LF to the client
+//   "P: text"   send text alone, the start of a line the next "S:" ends (with a WAIT between,
+//               the client gets the line in two pieces)
 //   "C: text"   expect the client's next line to be exactly text (without CR LF)
 //   "C: *"      accept any next line
 //   "WAIT ms"   stay silent for ms milliseconds

@@ -1,0 +1,68 @@
+#include "mail/Pop3Exchange.h"
+
+#include "mail/LineTransport.h"
+#include "mail/MailError.h"
+#include "mail/MailLimits.h"
+#include "mail/Pop3Answers.h"
+
+namespace {
+
+constexpr int kPositiveCode = 1;  // "+OK"
+
+}  // namespace
+
+QByteArray topCommand(int n) {
+    return "TOP " + QByteArray::number(n) + " 0";
+}
+
+QByteArray deleteCommand(int n) {
+    return "DELE " + QByteArray::number(n);
+}
+
+ServerReply readOkReply(LineTransport& transport) {
+    ServerReply reply = readReply(transport);
+    if (reply.code != kPositiveCode) failWithReply(reply);
+    return reply;
+}
+
+bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines) {
+    try {
+        readOkReply(transport);
+        TopAnswerReader reader(lines);
+        for (;;) {
+            switch (reader.feed(transport.readLine())) {
+                case TopAnswerReader::Progress::NeedMore:
+                    continue;
+                case TopAnswerReader::Progress::Succeeded:
+                    return true;
+                case TopAnswerReader::Progress::Failed:
+                    return false;
+                case TopAnswerReader::Progress::Overflowed:
+                    transport.close();
+                    return false;
+            }
+        }
+    } catch (...) {
+        // Any failure is only a failed reading; the lines that did arrive stay.
+        return false;
+    }
+}
+
+bool offersPipelining(LineTransport& transport) {
+    try {
+        transport.writeLine("CAPA");
+        if (readReply(transport).code != kPositiveCode) return false;
+        bool listed = false;
+        // A capability list names a dozen items; this prevents endless answers.
+        for (int read = 0; read < kMaxReplyLines; ++read) {
+            const QByteArray line = trimmedReplyLine(transport.readLine());
+            if (line == ".") return listed;
+            // Each line is a capability name, perhaps followed by its parameters.
+            listed = listed || line.split(' ').constFirst().toUpper() == "PIPELINING";
+        }
+        transport.close();
+    } catch (const MailError&) {
+        // Without a readable capability list the reading goes one command at a time.
+    }
+    return false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include "mail/ServerReply.h"
+
+class LineTransport;
+
+// The POP3 commands and answers shared by the one-at-a-time and the pipelined header reading.
+
+QByteArray topCommand(int n);     // "TOP n 0": the header alone
+QByteArray deleteCommand(int n);  // "DELE n"
+
+// Reads one reply; throws MailError with its last line unless it is "+OK".
+ServerReply readOkReply(LineTransport& transport);
+
+// Reads the answer to a TOP command already sent, its header lines into `lines`. False when
+// the answer is a refusal, does not end as it should, or the connection fails; never throws.
+// Lines read before a failure stay.
+bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines);
+
+// Asks "CAPA" (RFC 2449) and tells whether the server lists PIPELINING. A refusal, an answer
+// that cannot be followed or a network failure count as not offered; the latter two leave the
+// connection closed, as the next command could not be matched to its answer.
+bool offersPipelining(LineTransport& transport);

@@ -1,0 +1,100 @@
+#include "mail/Pop3Pipelining.h"
+
+#include "mail/LineTransport.h"
+#include "mail/MailError.h"
+#include "mail/MailTexts.h"
+#include "mail/Pop3Exchange.h"
+
+namespace {
+
+// A command whose answer has yet to be read.
+struct Owed {
+    enum class Kind { Header, Deletion } kind;
+    int message;
+};
+
+class PipelinedReading {
+public:
+    PipelinedReading(LineTransport& transport, int count, const HeaderExamination& examine,
+                     WindowLimits limits)
+        : transport_(transport), count_(count), examine_(examine), window_(limits) {}
+
+    void run() {
+        try {
+            while (next_ <= count_ || !deletions_.isEmpty() || !window_.isEmpty()) {
+                if (window_.wantsMore()) sendAhead();
+                readOldestAnswer();
+            }
+        } catch (...) {
+            readWhatIsOwed();
+            throw;
+        }
+    }
+
+private:
+    // Deletions first: their messages are already in the caller's hands.
+    void sendAhead() {
+        QList<QByteArray> batch;
+        bool deleting = false;
+        while (!deletions_.isEmpty() && window_.admit({Owed::Kind::Deletion, deletions_.first()},
+                                                      deleteCommand(deletions_.first()), batch)) {
+            deletions_.removeFirst();
+            deleting = true;
+        }
+        while (next_ <= count_ &&
+               window_.admit({Owed::Kind::Header, next_}, topCommand(next_), batch))
+            ++next_;
+        if (deleting && !transport_.isOpen()) throw MailError(notConnectedText());
+        // Headers asked on a closed connection fail one by one as their answers are read,
+        // just as when each is asked on its own.
+        if (batch.isEmpty() || !transport_.isOpen()) return;
+        try {
+            transport_.writeLines(batch);
+        } catch (const MailError&) {
+            if (deleting) throw;
+        }
+    }
+
+    void readOldestAnswer() {
+        const Owed owed = window_.takeOldest();
+        if (owed.kind == Owed::Kind::Deletion) {
+            readOkReply(transport_);
+            return;
+        }
+        QList<QByteArray> lines;
+        const bool read = readTopAnswer(transport_, lines);
+        if (examine_(owed.message, read, lines)) deletions_.append(owed.message);
+    }
+
+    // After a failure the answers to the commands already sent are read and dropped, so the
+    // next command of the session gets its own answer.
+    void readWhatIsOwed() {
+        while (!window_.isEmpty()) {
+            const Owed owed = window_.takeOldest();
+            try {
+                if (owed.kind == Owed::Kind::Deletion) {
+                    readReply(transport_);
+                } else {
+                    QList<QByteArray> ignored;
+                    readTopAnswer(transport_, ignored);
+                }
+            } catch (const MailError&) {
+                // The connection is gone; nothing more can be read.
+            }
+        }
+    }
+
+    LineTransport& transport_;
+    const int count_;
+    const HeaderExamination& examine_;
+    PipelineWindow<Owed> window_;
+    int next_ = 1;          // the next message whose TOP is still to be sent
+    QList<int> deletions_;  // DELE commands waiting for room in the window
+};
+
+}  // namespace
+
+void readHeadersPipelined(LineTransport& transport, int count, const HeaderExamination& examine,
+                          WindowLimits limits) {
+    PipelinedReading(transport, count, examine, limits).run();
+}

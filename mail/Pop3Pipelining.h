@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+
+#include "mail/PipelineWindow.h"
+
+class LineTransport;
+
+// What the caller makes of one message's header (its number, whether the reading succeeded and
+// the lines read, partial on failure): true when that message is to be deleted.
+using HeaderExamination = std::function<bool(int n, bool read, const QList<QByteArray>& lines)>;
+
+// TOP commands are 12 to 15 bytes, so the count is the bound that applies; 64 unanswered
+// commands keep the server busy between two writes of the client (see the benchmarks).
+inline constexpr WindowLimits kPop3Window{64, 4096};
+
+// Reads the headers of messages 1 to count of a server that offers PIPELINING: the TOP commands
+// go out ahead of their answers, within `limits`, and the DELE commands of the messages the
+// caller wants deleted join them. Each answer is matched to its command in order; a TOP
+// answer that is refused or malformed fails only its own message. A refused DELE, or one that
+// cannot be sent as the connection is gone, throws MailError once the answers still owed are
+// read, so the session stays in step.
+void readHeadersPipelined(LineTransport& transport, int count, const HeaderExamination& examine,
+                          WindowLimits limits = kPop3Window);
