@@ -1,87 +1,21 @@
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <stdexcept>
 
+#include "bench/BarePop3Client.h"
 #include "bench/Benchmarks.h"
-#include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
 #include "tests/support/MailServers.h"
 
-// headers N: reads every header of an N-message mailbox through the library, next to a bare
-// client doing the same round trips with no parsing; the library should stay within 1.2 times
-// the bare client's time.
+// headers N: reads every header of an N-message mailbox through the library, next to two bare
+// clients with no parsing, one waiting for each answer, one keeping the library's window of
+// commands in flight. Where the server offers pipelining the library should take at most 0.55
+// times the sequential client's time and 1.2 times the pipelined one's.
 namespace {
 
 constexpr double kVelkinShare = 0.1;
 constexpr int kDefaultRepetitions = 5;
-
-// The baseline: a plain socket, one TOP per round trip, each answer read to its "." line.
-class BareClient {
-public:
-    explicit BareClient(quint16 port) : fd_(loopbackSocket(port)) { expectOk(); }
-    ~BareClient() { ::close(fd_); }
-
-    void command(const QByteArray& line) {
-        send(line);
-        expectOk();
-    }
-    void top(int n) {
-        command("TOP " + QByteArray::number(n) + " 0");
-        while (readLine() != ".") {
-        }
-    }
-
-private:
-    void send(const QByteArray& line) {
-        const QByteArray bytes = line + "\r\n";
-        if (::send(fd_, bytes.constData(), bytes.size(), 0) != bytes.size())
-            throw std::runtime_error("bare client: send failed");
-    }
-    void expectOk() {
-        const QByteArray line = readLine();
-        if (!line.startsWith("+OK")) throw std::runtime_error("bare client: " + line.toStdString());
-    }
-    // One line without its CR LF.
-    QByteArray readLine() {
-        for (;;) {
-            if (const char* end = static_cast<const char*>(
-                    std::memchr(buffer_ + start_, '\n', filled_ - start_))) {
-                const qsizetype length = end - (buffer_ + start_);
-                QByteArray line(buffer_ + start_,
-                                length > 0 && end[-1] == '\r' ? length - 1 : length);
-                start_ += length + 1;
-                return line;
-            }
-            if (start_ > 0) {
-                std::memmove(buffer_, buffer_ + start_, filled_ - start_);
-                filled_ -= start_;
-                start_ = 0;
-            }
-            if (filled_ == sizeof buffer_) throw std::runtime_error("bare client: line too long");
-            const ssize_t got = ::recv(fd_, buffer_ + filled_, sizeof buffer_ - filled_, 0);
-            if (got <= 0) throw std::runtime_error("bare client: connection closed");
-            filled_ += got;
-        }
-    }
-
-    int fd_;
-    char buffer_[64 * 1024];
-    qsizetype start_ = 0;
-    qsizetype filled_ = 0;
-};
-
-void readWithBareClient(quint16 port, const QString& address, int count) {
-    BareClient client(port);
-    client.command("USER " + address.toUtf8());
-    client.command("PASS " + MailServers::password(address).toUtf8());
-    client.command("STAT");
-    for (int n = 1; n <= count; ++n) client.top(n);
-    client.command("QUIT");
-}
 
 int runHeadersBenchmark(const QStringList& args) {
     int count = 0;
@@ -99,28 +33,29 @@ int runHeadersBenchmark(const QStringList& args) {
     std::printf("headers: %d messages (%lld velkins), %d repetitions\n", count,
                 qint64(expectedVelkins), repetitions);
 
-    QList<Timing> library;
-    QList<Timing> bare;
+    // Three contenders, their order rotated each run so a warming cache favours none.
+    struct Contender {
+        const char* name;
+        std::function<void()> read;
+        QList<Timing> timings = {};
+    };
+    int velkins = 0;
+    QList<Contender> contenders = {
+        {"library", [&] { velkins = readEveryHeader(settings, localUtcOffset); }},
+        {"bare sequential", [&] { readWithBareClient(port, address, count); }},
+        {"bare pipelined",
+         [&] { readWithBarePipelinedClient(port, address, count, kPop3Window.commands); }},
+    };
     try {
         for (int run = 1; run <= repetitions; ++run) {
-            int velkins = 0;
-            const auto timeLibrary = [&] {
-                library << timingOf([&] { velkins = readEveryHeader(settings, localUtcOffset); });
-            };
-            const auto timeBare = [&] {
-                bare << timingOf([&] { readWithBareClient(port, address, count); });
-            };
-            // Taking turns at going first keeps a warming cache from favouring one side.
-            if (run % 2) {
-                timeLibrary();
-                timeBare();
-            } else {
-                timeBare();
-                timeLibrary();
+            std::printf("run %d:", run);
+            for (int turn = 0; turn < contenders.size(); ++turn) {
+                Contender& contender = contenders[(run + turn) % contenders.size()];
+                contender.timings << timingOf(contender.read);
+                std::printf(" %s %.0f ms (cpu %.0f ms);", contender.name,
+                            contender.timings.last().wallMs, contender.timings.last().cpuMs);
             }
-            std::printf(
-                "run %d: library %.0f ms (cpu %.0f ms), bare client %.0f ms (cpu %.0f ms)\n", run,
-                library.last().wallMs, library.last().cpuMs, bare.last().wallMs, bare.last().cpuMs);
+            std::printf("\n");
             if (velkins != expectedVelkins) {
                 std::fprintf(stderr, "the library found %d velkins, %lld expected\n", velkins,
                              qint64(expectedVelkins));
@@ -136,13 +71,17 @@ int runHeadersBenchmark(const QStringList& args) {
         for (const Timing& timing : timings) values << timing.*part;
         return median(values);
     };
-    const double libraryWall = medianOf(library, &Timing::wallMs);
-    const double bareWall = medianOf(bare, &Timing::wallMs);
+    std::printf("median:");
+    for (const Contender& contender : contenders)
+        std::printf(" %s %.0f ms (cpu %.0f ms);", contender.name,
+                    medianOf(contender.timings, &Timing::wallMs),
+                    medianOf(contender.timings, &Timing::cpuMs));
+    const double library = medianOf(contenders[0].timings, &Timing::wallMs);
     std::printf(
-        "median: library %.0f ms (cpu %.0f ms), bare client %.0f ms (cpu %.0f ms), "
-        "ratio %.2f (target at most 1.20)\n",
-        libraryWall, medianOf(library, &Timing::cpuMs), bareWall, medianOf(bare, &Timing::cpuMs),
-        libraryWall / bareWall);
+        "\nlibrary / bare sequential %.2f (target at most 0.55), library / bare pipelined %.2f "
+        "(target at most 1.20)\n",
+        library / medianOf(contenders[1].timings, &Timing::wallMs),
+        library / medianOf(contenders[2].timings, &Timing::wallMs));
     return 0;
 }
 

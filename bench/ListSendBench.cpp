@@ -9,8 +9,9 @@
 #include "tests/support/MailServers.h"
 
 // listsend N: the composer's send to a list of N recipients (one message, one connection),
-// next to a bare SMTP client sending the same text with the same round trips; the composer's
-// send should stay within 1.2 times the bare client's time.
+// next to a bare SMTP client sending the same text one command per round trip; where the
+// server offers pipelining the composer's send of 1,000 should take at most 0.9 times the bare
+// client's time.
 namespace {
 
 constexpr int kDefaultRepetitions = 5;
@@ -136,10 +137,8 @@ int runListSendBenchmark(const QStringList& args) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::printf(
-        "median wall: composer %.0f ms, bare client %.0f ms, ratio %.2f (target at most "
-        "1.20)\n",
-        median(composerWall), median(bareWall), median(composerWall) / median(bareWall));
+    std::printf("median wall: composer %.0f ms, bare client %.0f ms, ratio %.2f\n",
+                median(composerWall), median(bareWall), median(composerWall) / median(bareWall));
     std::printf("median cpu: composer %.1f ms, bare client %.1f ms\n", median(composerCpu),
                 median(bareCpu));
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/SafeFile.h"
+#include "bench/BarePop3Client.h"
 #include "bench/Benchmarks.h"
 #include "mail/HeaderReading.h"
 #include "mail/MailError.h"
@@ -17,15 +18,16 @@
 #include "tests/support/MailServers.h"
 
 // retrieval N: the reception desk's whole retrieval of an N-message mailbox (a third of them
-// velkins) into the received list, against the bare header reading of the same mailbox; also
-// the longest time the event loop went without a turn while the retrieval ran.
+// velkins) into the received list, against a bare client reading the same headers one round
+// trip each, and the library's header reading alone; also the longest time the event loop went
+// without a turn while the retrieval ran.
 // receivedlist N: saving and loading a received list file of N entries.
 namespace {
 
 constexpr double kVelkinShare = 1.0 / 3;
 constexpr int kDefaultRepetitions = 3;
-constexpr double kAllowedRatio = 1.5;
-constexpr double kAllowedGapMs = 100;
+constexpr double kAllowedRatio = 0.7;
+constexpr double kAllowedGapMs = 50;
 constexpr double kAllowedListMs = 1000;
 constexpr int kTickMs = 5;
 
@@ -85,14 +87,17 @@ int runRetrievalBenchmark(const QStringList& args) {
     std::printf("retrieval: %d messages (%lld velkins), %d repetitions\n", count, qint64(velkins),
                 repetitions);
 
+    const quint16 port = servers.pop3Address().section(':', 1).toUShort();
     QList<double> bare;
+    QList<double> reading;
     QList<double> whole;
     QList<double> gaps;
     try {
         for (int run = 1; run <= repetitions; ++run) {
-            int bareVelkins = 0;
-            bare << millisecondsOf([&] {
-                bareVelkins = readEveryHeader(request.settings, request.localUtcOffsetSeconds);
+            bare << millisecondsOf([&] { readWithBareClient(port, address, count); });
+            int readVelkins = 0;
+            reading << millisecondsOf([&] {
+                readVelkins = readEveryHeader(request.settings, request.localUtcOffsetSeconds);
             });
             ListDesk desk;
             Pop3Session session;
@@ -104,11 +109,11 @@ int runRetrievalBenchmark(const QStringList& args) {
             });
             gaps << gap;
             std::printf(
-                "run %d: bare header reading %.0f ms, whole retrieval %.0f ms, longest "
-                "event-loop gap %.1f ms\n",
-                run, bare.last(), whole.last(), gap);
-            if (bareVelkins != velkins || desk.list.rowCount() != velkins) {
-                std::fprintf(stderr, "found %d and %d velkins, %lld expected\n", bareVelkins,
+                "run %d: bare sequential client %.0f ms, library header reading %.0f ms, whole "
+                "retrieval %.0f ms, longest event-loop gap %.1f ms\n",
+                run, bare.last(), reading.last(), whole.last(), gap);
+            if (readVelkins != velkins || desk.list.rowCount() != velkins) {
+                std::fprintf(stderr, "found %d and %d velkins, %lld expected\n", readVelkins,
                              desk.list.rowCount(), qint64(velkins));
                 return 1;
             }
@@ -116,13 +121,17 @@ int runRetrievalBenchmark(const QStringList& args) {
     } catch (const MailError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.text()));
         return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
     }
     const double ratio = median(whole) / median(bare);
     const double longestGap = *std::max_element(gaps.cbegin(), gaps.cend());
     std::printf(
-        "median: bare %.0f ms, whole %.0f ms, ratio %.2f (at most %.1f); longest gap "
-        "%.1f ms (at most %.0f)\n",
-        median(bare), median(whole), ratio, kAllowedRatio, longestGap, kAllowedGapMs);
+        "median: bare sequential %.0f ms, library reading %.0f ms, whole %.0f ms, whole / bare "
+        "%.2f (at most %.1f); longest gap %.1f ms (at most %.0f)\n",
+        median(bare), median(reading), median(whole), ratio, kAllowedRatio, longestGap,
+        kAllowedGapMs);
     return ratio <= kAllowedRatio && longestGap <= kAllowedGapMs ? 0 : 1;
 }
 
