@@ -93,9 +93,9 @@ int loopbackSocket(quint16 port) {
     return fd;
 }
 
-int readEveryHeader(const Pop3Settings& settings, int localUtcOffset) {
+int readEveryHeader(const Pop3Settings& settings, int localUtcOffset, const TlsTrust& trust) {
     Pop3Session session;
-    session.connect(settings);
+    session.connect(settings, trust);
     const int count = session.messageCount();
     int velkins = 0;
     session.readHeaders(count, [&](int, bool read, const QList<QByteArray>& lines) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "mail/TlsTrust.h"
+
 class MailServers;
 
 // A benchmark of velkin_bench: gets the words after its name on the command line, prints its
@@ -49,4 +51,4 @@ bool mailServersAvailable(const MailServers& servers);
 struct Pop3Settings;
 // The library's header reading of a whole mailbox, as a retrieval does it without the list:
 // every header and its three values. Gives the number of velkins seen.
-int readEveryHeader(const Pop3Settings& settings, int localUtcOffset);
+int readEveryHeader(const Pop3Settings& settings, int localUtcOffset, const TlsTrust& trust = {});

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+struct TlsTrust;
+
 // How long connecting, and every single read, may wait before the session gives up.
 inline constexpr int kDefaultNetworkTimeoutMs = 60'000;
 
@@ -28,6 +30,12 @@ public:
     virtual void writeLines(const QList<QByteArray>& lines) = 0;
     // One line without its line end; throws when the peer closes or the wait times out.
     virtual QByteArray readLine() = 0;
+    // Turns the open connection into a TLS one: the handshake, then the certificate checks
+    // against the host that was opened. Whatever arrived in the clear and was not read yet is
+    // dropped, so nothing sent before the handshake can pass for an answer after it. Throws
+    // CertificateError or MailError, closing the connection.
+    virtual void startTls(const TlsTrust& trust) = 0;
+    virtual bool isSecure() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 };

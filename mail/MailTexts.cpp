@@ -76,3 +76,34 @@ QString lineTooLongText() {
 QString replyTooLongText() {
     return QStringLiteral("The server sent a reply of more than %1 lines.").arg(kMaxReplyLines);
 }
+
+QString tlsFailedText(const QString& endpoint, const QString& reason) {
+    return QStringLiteral("The secure connection (TLS) with %1 failed: %2.").arg(endpoint, reason);
+}
+
+QString tlsTimedOutText(const QString& endpoint) {
+    return QStringLiteral(
+               "The secure connection (TLS) with %1 failed: the server did not complete the "
+               "handshake in time.")
+        .arg(endpoint);
+}
+
+QString authoritiesFileText(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot read the trusted authorities file %1: %2.").arg(path, reason);
+}
+
+QString certificateRefusedText(const QString& endpoint, const QString& reasons,
+                               const QString& fingerprint) {
+    return QStringLiteral(
+               "The certificate of %1 was refused: %2.\nSHA-256 fingerprint: %3\nNothing was "
+               "sent to the server.")
+        .arg(endpoint, reasons, fingerprint);
+}
+
+QString tlsRequiredText(const QString& endpoint, const QString& what) {
+    return QStringLiteral(
+               "%1 was reached over a secure connection (TLS) before, but %2. Nothing was sent "
+               "in the clear.\nIf the server really changed, delete the line \"Host %1\" from "
+               "the section [TLS] of velkin.ini, then try again.")
+        .arg(endpoint, what);
+}

@@ -15,6 +15,19 @@ int hostNotFoundError();
 // An operation on a session whose connection is already closed.
 QString notConnectedText();
 
+// TLS: the handshake or the connection after it failed; `reason` is the library's words.
+QString tlsFailedText(const QString& endpoint, const QString& reason);
+// TLS: the server did not complete the handshake within the time-out.
+QString tlsTimedOutText(const QString& endpoint);
+// The extra trusted authorities file could not be read.
+QString authoritiesFileText(const QString& path, const QString& reason);
+// A server's certificate failed the checks (`reasons` joined by commas).
+QString certificateRefusedText(const QString& endpoint, const QString& reasons,
+                               const QString& fingerprint);
+// A server reached over TLS before offers none now, or its upgrade failed (`what` says which).
+// The text tells how to make the program forget the server when it really changed.
+QString tlsRequiredText(const QString& endpoint, const QString& what);
+
 // Refuses a text bound for a command line that would end that line early (CR, LF or NUL), so
 // nothing typed can add a command of its own. `what` names the field in the error text.
 void requireOneLine(const QString& text, const QString& what);

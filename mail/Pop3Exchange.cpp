@@ -48,21 +48,26 @@ bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines) {
     }
 }
 
+QList<QByteArray> askCapabilities(LineTransport& transport) {
+    transport.writeLine("CAPA");
+    QList<QByteArray> names;
+    if (readReply(transport).code != kPositiveCode) return names;
+    // A capability list names a dozen items; this prevents endless answers.
+    for (int read = 0; read < kMaxReplyLines; ++read) {
+        const QByteArray line = trimmedReplyLine(transport.readLine());
+        if (line == ".") return names;
+        // Each line is a capability name, perhaps followed by its parameters.
+        names.append(line.split(' ').constFirst().toUpper());
+    }
+    transport.close();
+    throw MailError(replyTooLongText());
+}
+
 bool offersPipelining(LineTransport& transport) {
     try {
-        transport.writeLine("CAPA");
-        if (readReply(transport).code != kPositiveCode) return false;
-        bool listed = false;
-        // A capability list names a dozen items; this prevents endless answers.
-        for (int read = 0; read < kMaxReplyLines; ++read) {
-            const QByteArray line = trimmedReplyLine(transport.readLine());
-            if (line == ".") return listed;
-            // Each line is a capability name, perhaps followed by its parameters.
-            listed = listed || line.split(' ').constFirst().toUpper() == "PIPELINING";
-        }
-        transport.close();
+        return askCapabilities(transport).contains("PIPELINING");
     } catch (const MailError&) {
         // Without a readable capability list the reading goes one command at a time.
+        return false;
     }
-    return false;
 }

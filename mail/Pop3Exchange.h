@@ -20,6 +20,11 @@ ServerReply readOkReply(LineTransport& transport);
 // Lines read before a failure stay.
 bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines);
 
+// Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
+// refuses the command. Throws MailError on a network failure, and on a list without end after
+// closing the connection (the rest of it would be taken for later answers).
+QList<QByteArray> askCapabilities(LineTransport& transport);
+
 // Asks "CAPA" (RFC 2449) and tells whether the server lists PIPELINING. A refusal, an answer
 // that cannot be followed or a network failure count as not offered; the latter two leave the
 // connection closed, as the next command could not be matched to its answer.

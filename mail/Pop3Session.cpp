@@ -4,7 +4,14 @@
 #include "mail/MailTexts.h"
 #include "mail/Pop3Answers.h"
 #include "mail/Pop3Exchange.h"
+#include "mail/ServerAddress.h"
 #include "mail/ServerReply.h"
+
+namespace {
+
+constexpr int kPositiveCode = 1;  // "+OK"
+
+}  // namespace
 
 struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
@@ -19,6 +26,23 @@ struct Pop3Session::Impl {
     }
 
     void quit() { quitAndClose(*transport); }
+
+    // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
+    void secure(const TlsTrust& trust, const QString& endpoint) {
+        if (askCapabilities(*transport).contains("STLS")) {
+            transport->writeLine("STLS");
+            const ServerReply reply = readReply(*transport);
+            if (reply.code == kPositiveCode) {
+                transport->startTls(trust);
+                return;
+            }
+            if (!trust.requireTls) failWithReply(reply);
+            throw MailError(tlsRequiredText(
+                endpoint, QStringLiteral("it refused STLS: ") + textFromServer(reply.lastLine())));
+        }
+        if (trust.requireTls)
+            throw MailError(tlsRequiredText(endpoint, QStringLiteral("it no longer offers it")));
+    }
 };
 
 Pop3Session::Pop3Session(std::unique_ptr<LineTransport> transport) : d(std::make_unique<Impl>()) {
@@ -27,13 +51,16 @@ Pop3Session::Pop3Session(std::unique_ptr<LineTransport> transport) : d(std::make
 
 Pop3Session::~Pop3Session() = default;
 
-void Pop3Session::connect(const Pop3Settings& settings) {
+void Pop3Session::connect(const Pop3Settings& settings, const TlsTrust& trust) {
     requireOneLine(settings.user, QStringLiteral("user name"));
     requireOneLine(settings.password, QStringLiteral("password"));
     d->transport->close();
-    d->transport->open(parseHostPort(settings.server, 110));
+    const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
+    d->transport->open(address.where);
     try {
+        if (address.implicitTls) d->transport->startTls(trust);
         readOkReply(*d->transport);
+        if (!address.implicitTls) d->secure(trust, endpointText(address.where));
         d->expectOk("USER " + settings.user.toUtf8());
         d->expectOk("PASS " + settings.password.toUtf8());
     } catch (...) {
@@ -86,4 +113,8 @@ void Pop3Session::disconnect() {
 
 bool Pop3Session::connected() const {
     return d->transport->isOpen();
+}
+
+bool Pop3Session::secure() const {
+    return d->transport->isOpen() && d->transport->isSecure();
 }

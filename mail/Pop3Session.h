@@ -9,21 +9,26 @@
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
 #include "mail/Pop3Pipelining.h"
+#include "mail/TlsTrust.h"
 
 struct Pop3Settings {
-    QString server;  // "host", "host:port", "[v6]:port"; port 110 when none
+    // "host", "host:port", "[v6]:port"; port 110 when none. Port 995 or a leading "pop3s://"
+    // asks for TLS from the start.
+    QString server;
     QString user;
     QString password;
 };
 
-// One POP3 session: connect and log in, STAT, TOP n 0, DELE, QUIT.
+// One POP3 session: connect (TLS first when asked for, else CAPA and STLS when offered) and
+// log in, STAT, TOP n 0, DELE, QUIT.
 // Blocking; safe to run on a worker thread. Failures throw MailError with the user's text.
 class Pop3Session {
 public:
     explicit Pop3Session(std::unique_ptr<LineTransport> transport = makeSocketTransport());
     ~Pop3Session();
 
-    void connect(const Pop3Settings& settings);
+    // `trust` is what the caller remembers of this server's TLS (see TlsTrust).
+    void connect(const Pop3Settings& settings, const TlsTrust& trust = {});
     int messageCount();
     // Fills `lines` with the header of message n; never throws. Lines read before a failure stay.
     bool readHeader(int n, QList<QByteArray>& lines);
@@ -35,6 +40,8 @@ public:
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;
+    // Whether the connection runs over TLS (for the caller to remember the server by).
+    bool secure() const;
 
 private:
     struct Impl;

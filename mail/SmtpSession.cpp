@@ -4,6 +4,7 @@
 
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
+#include "mail/ServerAddress.h"
 #include "mail/ServerReply.h"
 #include "mail/SmtpPipelining.h"
 
@@ -36,6 +37,7 @@ void requireEnvelopeAddress(const AddressItem& item) {
 struct SmtpSession::Impl {
     std::unique_ptr<LineTransport> transport;
     SmtpSettings settings;
+    TlsTrust trust;
     QStringList mechanisms;
     bool pipelining = false;  // the extension greeting listed PIPELINING
     bool authenticated = false;
@@ -51,23 +53,54 @@ struct SmtpSession::Impl {
         return reply;
     }
 
-    void greet() {
+    void greet(const QString& endpoint) {
         const ServerReply greeting = readReply(*transport);
         if (greeting.code != 220) failWithReply(greeting);
+        const bool tlsOffered = introduce();
+        if (!transport->isSecure() && tlsOffered) upgrade(endpoint);
+        if (!transport->isSecure() && trust.requireTls)
+            throw MailError(tlsRequiredText(endpoint, QStringLiteral("it no longer offers it")));
+    }
+
+    // The extension greeting, or the old one when refused; whether STARTTLS is offered.
+    bool introduce() {
+        mechanisms.clear();
+        pipelining = false;
         const QByteArray host = localHostName();
         const ServerReply ehlo = command("ehlo " + host);
-        if (ehlo.code == 250) {
-            mechanisms = offeredMechanismsOf(ehlo);
-            pipelining = offersExtension(ehlo, "PIPELINING");
-        } else {
+        if (ehlo.code != 250) {
             expect("Helo " + host, 250);
+            return false;
         }
+        mechanisms = offeredMechanismsOf(ehlo);
+        pipelining = offersExtension(ehlo, "PIPELINING");
+        return offersExtension(ehlo, "STARTTLS");
+    }
+
+    // RFC 3207: after the handshake the client forgets what it learnt and greets again.
+    void upgrade(const QString& endpoint) {
+        const ServerReply reply = command("STARTTLS");
+        if (reply.code != 220) {
+            if (trust.requireTls)
+                throw MailError(tlsRequiredText(endpoint, QStringLiteral("it refused STARTTLS: ") +
+                                                              textFromServer(reply.lastLine())));
+            failWithReply(reply);
+        }
+        transport->startTls(trust);
+        introduce();
     }
 
     void logIn() {
-        expect("auth LOGIN", 334);
-        expect(settings.user.toUtf8().toBase64(), 334);
-        expect(settings.password.toUtf8().toBase64(), 235);
+        if (mechanisms.contains(QLatin1String("LOGIN"))) {
+            expect("auth LOGIN", 334);
+            expect(settings.user.toUtf8().toBase64(), 334);
+            expect(settings.password.toUtf8().toBase64(), 235);
+        } else {
+            // RFC 4616: no authorisation identity, then the user name and the password.
+            const QByteArray credentials =
+                '\0' + settings.user.toUtf8() + '\0' + settings.password.toUtf8();
+            expect("auth PLAIN " + credentials.toBase64(), 235);
+        }
         authenticated = true;
     }
 
@@ -80,6 +113,12 @@ struct SmtpSession::Impl {
             sendInTurn(*transport, commands);
     }
 
+    bool mayLogIn() const {
+        return settings.useLogin && !authenticated &&
+               (mechanisms.contains(QLatin1String("LOGIN")) ||
+                mechanisms.contains(QLatin1String("PLAIN")));
+    }
+
     void quit() { quitAndClose(*transport); }
 };
 
@@ -89,19 +128,22 @@ SmtpSession::SmtpSession(std::unique_ptr<LineTransport> transport) : d(std::make
 
 SmtpSession::~SmtpSession() = default;
 
-void SmtpSession::connect(const SmtpSettings& settings) {
+void SmtpSession::connect(const SmtpSettings& settings, const TlsTrust& trust) {
     if (settings.useLogin) {
         requireOneLine(settings.user, QStringLiteral("user name"));
         requireOneLine(settings.password, QStringLiteral("password"));
     }
     d->transport->close();
     d->settings = settings;
+    d->trust = trust;
     d->mechanisms.clear();
     d->pipelining = false;
     d->authenticated = false;
-    d->transport->open(parseHostPort(settings.server, 25));
+    const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Smtp);
+    d->transport->open(address.where);
     try {
-        d->greet();
+        if (address.implicitTls) d->transport->startTls(trust);
+        d->greet(endpointText(address.where));
     } catch (...) {
         try {
             d->quit();
@@ -120,8 +162,7 @@ void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
     if (!connected()) throw MailError(notConnectedText());
 
     QList<SmtpCommand> envelope;
-    if (d->settings.useLogin && d->mechanisms.contains(QLatin1String("LOGIN")) &&
-        !d->authenticated) {
+    if (d->mayLogIn()) {
         // The log-in waits for the reply to each of its lines.
         d->command("Rset");
         d->logIn();
@@ -144,6 +185,10 @@ void SmtpSession::disconnect() {
 
 bool SmtpSession::connected() const {
     return d->transport->isOpen();
+}
+
+bool SmtpSession::secure() const {
+    return d->transport->isOpen() && d->transport->isSecure();
 }
 
 const QStringList& SmtpSession::offeredMechanisms() const {

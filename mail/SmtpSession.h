@@ -6,26 +6,33 @@
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
+#include "mail/TlsTrust.h"
 
 struct SmtpSettings {
-    QString server;  // "host", "host:port", "[v6]:port"; port 25 when none
-    bool useLogin = false;
+    // "host", "host:port", "[v6]:port"; port 25 when none. Port 465 or a leading "smtps://"
+    // asks for TLS from the start.
+    QString server;
+    bool useLogin = false;  // AUTH LOGIN when offered, else AUTH PLAIN when offered
     QString user;
     QString password;
 };
 
-// One SMTP session: connect (greeting, ehlo/helo), send (rset, auth, envelope, data), disconnect.
+// One SMTP session: connect (TLS first when asked for, greeting, ehlo/helo, STARTTLS and ehlo
+// again when offered), send (rset, auth, envelope, data), disconnect.
 // Blocking; safe to run on a worker thread. Failures throw MailError with the user's text.
 class SmtpSession {
 public:
     explicit SmtpSession(std::unique_ptr<LineTransport> transport = makeSocketTransport());
     ~SmtpSession();
 
-    void connect(const SmtpSettings& settings);
+    // `trust` is what the caller remembers of this server's TLS (see TlsTrust).
+    void connect(const SmtpSettings& settings, const TlsTrust& trust = {});
     void send(const OutgoingMessage& message, const SendingTime& when, HeaderLanguage language);
     // Sends "Quit" while connected, then closes; a failing "Quit" still closes and rethrows.
     void disconnect();
     bool connected() const;
+    // Whether the connection runs over TLS (for the caller to remember the server by).
+    bool secure() const;
     const QStringList& offeredMechanisms() const;
 
 private:

@@ -15,6 +15,7 @@
 #include "mail/MailError.h"
 #include "mail/MailLimits.h"
 #include "mail/MailTexts.h"
+#include "mail/TlsChannel.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ public:
         int lastError = ECONNREFUSED;
         for (addrinfo* entry = addresses.head; entry; entry = entry->ai_next) {
             lastError = connectTo(*entry);
-            if (lastError == 0) return;
+            if (lastError == 0) {
+                peer_ = where;
+                return;
+            }
         }
         failWithSocketError(lastError);
     }
@@ -92,9 +96,23 @@ public:
         }
     }
 
+    void startTls(const TlsTrust& trust) override {
+        requireOpen();
+        dropUnreadClearText();
+        try {
+            tls_ = std::make_unique<TlsChannel>(fd_, peer_, trust, timeoutMs_);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    bool isSecure() const override { return tls_ != nullptr; }
+
     bool isOpen() const override { return fd_ >= 0; }
 
     void close() override {
+        tls_.reset();
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         buffer_.clear();
@@ -159,6 +177,36 @@ private:
         }
     }
 
+    // Bytes already received in the clear, read or not, never count after the handshake.
+    void dropUnreadClearText() {
+        buffer_.clear();
+        start_ = 0;
+        char scrap[4096];
+        while (::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+        }
+    }
+
+    ssize_t receive(char* into, size_t size) {
+        if (!tls_) return ::recv(fd_, into, size, 0);
+        return throughTls([&] { return tls_->read(into, size); });
+    }
+
+    ssize_t sendSome(const char* from, size_t size) {
+        if (!tls_) return ::send(fd_, from, size, MSG_NOSIGNAL);
+        return throughTls([&] { return tls_->write(from, size); });
+    }
+
+    // A TLS failure leaves a stream that cannot be followed: closed before the error goes on.
+    template <typename Call>
+    ssize_t throughTls(Call call) {
+        try {
+            return call();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
     void requireOpen() const {
         if (fd_ < 0) throw MailError(notConnectedText());
     }
@@ -176,7 +224,7 @@ private:
         start_ = 0;
         char chunk[16 * 1024];
         for (;;) {
-            const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
+            const ssize_t count = receive(chunk, sizeof chunk);
             if (count > 0) {
                 buffer_.append(chunk, count);
                 return;
@@ -194,8 +242,7 @@ private:
         requireOpen();
         qsizetype sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t count =
-                ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            const ssize_t count = sendSome(bytes.constData() + sent, size_t(bytes.size() - sent));
             if (count >= 0) {
                 sent += count;
                 continue;
@@ -207,6 +254,8 @@ private:
 
     int timeoutMs_;
     int fd_ = -1;
+    HostPort peer_;
+    std::unique_ptr<TlsChannel> tls_;
     QByteArray buffer_;  // received bytes; those from start_ on are not yet returned as lines
     qsizetype start_ = 0;
 };

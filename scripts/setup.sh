@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  libssl-dev openssl
   libgtest-dev googletest
   clang libclang-rt-14-dev
   dovecot-pop3d postfix

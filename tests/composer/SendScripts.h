@@ -50,7 +50,8 @@ inline QStringList refusingRecipient(const QString& sender, const QString& recip
 }
 
 inline QStringList pop3LogIn(const QString& user, const QString& password, bool accepted) {
-    QStringList script{"S: +OK scripted POP3", "C: USER " + user, "S: +OK", "C: PASS " + password};
+    QStringList script{"S: +OK scripted POP3", "C: CAPA", "S: -ERR",
+                       "C: USER " + user,      "S: +OK",  "C: PASS " + password};
     script << (accepted ? QStringLiteral("S: +OK logged in") : QStringLiteral("S: -ERR refused"))
            << "C: Quit";
     return script;

@@ -9,8 +9,10 @@
 
 namespace {
 
-const QStringList kLogIn = {"S: +OK POP3 ready", "C: USER bob@velkin.test", "S: +OK",
-                            "C: PASS pw-bob", "S: +OK logged in"};
+// A server without TLS: CAPA is asked, then the log-in goes on in the clear.
+const QStringList kLogIn = {"S: +OK POP3 ready",       "C: CAPA", "S: -ERR unknown command",
+                            "C: USER bob@velkin.test", "S: +OK",  "C: PASS pw-bob",
+                            "S: +OK logged in"};
 // Asked once there are headers to read; a server that does not know CAPA gets one command at a
 // time.
 const QStringList kNoPipelining = {"C: CAPA", "S: -ERR unknown command"};
@@ -230,11 +232,12 @@ TEST(Pop3Dialogue, LogInAndCountFailures) {
     playRows({
         {"greeting refused: Quit and close", {"S: -ERR busy", "C: Quit"}, {}, "-ERR busy"},
         {"user refused",
-         {"S: +OK", "C: USER bob@velkin.test", "S: -ERR who?", "C: Quit"},
+         QStringList() << kLogIn.mid(0, 4) << "S: -ERR who?"
+                       << "C: Quit",
          {},
          "-ERR who?"},
         {"password refused",
-         QStringList() << kLogIn.mid(0, 4) << "S: -ERR [AUTH] Authentication failed."
+         QStringList() << kLogIn.mid(0, 6) << "S: -ERR [AUTH] Authentication failed."
                        << "C: Quit",
          {},
          "-ERR [AUTH] Authentication failed."},

@@ -148,11 +148,23 @@ TEST(SmtpDialogue, AuthenticatesWithLoginWhenOffered) {
                              << "S: 250 AUTH LOGIN" << logIn << "S: 535 5.7.8 authentication failed"
                              << "C: Quit",
                "535 5.7.8 authentication failed"},
-              {"LOGIN not offered: no AUTH, the server's refusal is what the user sees",
+              {"LOGIN not offered but PLAIN: AUTH PLAIN with the credentials in one line",
                QStringList() << "S: 220 ready"
                              << "C: ehlo %HOST%"
                              << "S: 250-x"
-                             << "S: 250 AUTH PLAIN"
+                             << "S: 250 AUTH PLAIN CRAM-MD5"
+                             << "C: Rset"
+                             << "S: 250 ok"
+                             // "\0alice@velkin.test\0pw-alice"
+                             << "C: auth PLAIN AGFsaWNlQHZlbGtpbi50ZXN0AHB3LWFsaWNl"
+                             << "S: 235 ok" << kEnvelope.mid(2) << kDataLines << "S: 250 queued"
+                             << "C: Quit",
+               {}},
+              {"neither LOGIN nor PLAIN: no AUTH, the server's refusal is what the user sees",
+               QStringList() << "S: 220 ready"
+                             << "C: ehlo %HOST%"
+                             << "S: 250-x"
+                             << "S: 250 AUTH CRAM-MD5"
                              << "C: Rset"
                              << "S: 250 ok"
                              << "C: Mail from:<me@velkin.test>"

@@ -146,8 +146,8 @@ TEST_F(ReceptionDesk, TestModeAddsTwentyNewEntriesAndTurnsEarlierOnesSeen) {
 }
 
 TEST_F(ReceptionDesk, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
-    ScriptedServer server({"S: +OK ready", "C: USER  ann ", "S: +OK", "C: PASS pw ", "S: +OK",
-                           "C: STAT", "S: +OK 0 0", "C: Quit"});
+    ScriptedServer server({"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER  ann ", "S: +OK",
+                           "C: PASS pw ", "S: +OK", "C: STAT", "S: +OK 0 0", "C: Quit"});
     Configen->AdrPOP3->setText(server.address());
     Configen->UserIDPOP3->setText(QStringLiteral(" ann "));
     Configen->PassPOP3->setText(QStringLiteral("pw "));
@@ -164,7 +164,8 @@ TEST_F(ReceptionDesk, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
 }
 
 TEST_F(ReceptionDesk, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
-    ScriptedServer server({"S: +OK ready", "C: USER ann", "S: -ERR go away", "C: Quit"});
+    ScriptedServer server(
+        {"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann", "S: -ERR go away", "C: Quit"});
     Configen->AdrPOP3->setText(server.address());
     Configen->UserIDPOP3->setText(QStringLiteral("ann"));
     desk->Autorecup->setValue(5);
@@ -177,8 +178,8 @@ TEST_F(ReceptionDesk, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
 }
 
 TEST_F(ReceptionDesk, ASecondRetrievalIsRefusedWhileOneWaitsOnTheServer) {
-    ScriptedServer server({"WAIT 400", "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS pw",
-                           "S: +OK", "C: STAT", "S: +OK 0 0", "C: Quit"});
+    ScriptedServer server({"WAIT 400", "S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann",
+                           "S: +OK", "C: PASS pw", "S: +OK", "C: STAT", "S: +OK 0 0", "C: Quit"});
     Configen->AdrPOP3->setText(server.address());
     Configen->UserIDPOP3->setText(QStringLiteral("ann"));
     Configen->PassPOP3->setText(QStringLiteral("pw"));

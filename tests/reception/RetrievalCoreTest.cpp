@@ -17,7 +17,8 @@ public:
     void pump() override { events << QStringLiteral("pump"); }
 };
 
-const QStringList kLogIn = {"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS pw", "S: +OK"};
+const QStringList kLogIn = {"S: +OK ready", "C: CAPA",    "S: -ERR", "C: USER ann",
+                            "S: +OK",       "C: PASS pw", "S: +OK"};
 
 RetrievalRequest requestFor(const ScriptedServer& server, bool deleteKept = false) {
     RetrievalRequest request;
@@ -118,7 +119,7 @@ TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
 }
 
 TEST(RetrievalCore, RefusedLogInLeavesTheConnectionStatusAndHidesTheProgressBox) {
-    ScriptedServer server({"S: +OK ready", "C: USER ann", "S: -ERR go away", "C: Quit"});
+    ScriptedServer server(kLogIn.mid(0, 4) + QStringList{"S: -ERR go away", "C: Quit"});
     RecordingDesk desk;
     Pop3Session session;
     EXPECT_THROW(retrieveVelkins(session, requestFor(server), desk), MailError);

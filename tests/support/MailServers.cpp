@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "app/SafeFile.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ state_dir = @ROOT@/dovecot-state
 log_path = @ROOT@/dovecot.log
 protocols = pop3
 listen = 127.0.0.1
-ssl = no
+@DOVECOT_TLS@
 disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_failure_delay = 0
@@ -66,7 +67,8 @@ service pop3-login {
     port = @PORT@
   }
   inet_listener pop3s {
-    port = 0
+    address = 127.0.0.1
+    port = @TLS_PORT@
   }
 }
 service auth {
@@ -115,7 +117,7 @@ smtpd_relay_restrictions = reject_unauth_destination
 smtpd_sasl_auth_enable = yes
 smtpd_sasl_type = dovecot
 smtpd_sasl_path = @ROOT@/dovecot/auth-postfix
-smtpd_tls_security_level = none
+@POSTFIX_TLS@
 smtpd_peername_lookup = no
 smtp_dns_support_level = disabled
 smtpd_recipient_limit = 5000
@@ -146,14 +148,46 @@ virtual    unix - n n - - virtual
 anvil      unix - - n - 1 anvil
 scache     unix - - n - 1 scache
 postlog    unix-dgram n - n - 1 postlogd
+@POSTFIX_TLS_SERVICES@)";
+
+// What the TLS configuration adds; the plain one turns TLS off.
+const char kDovecotTls[] = R"(ssl = yes
+ssl_cert = <@CERT@
+ssl_key = <@KEY@)";
+const char kPostfixTls[] = R"(smtpd_tls_security_level = may
+smtpd_tls_cert_file = @CERT@
+smtpd_tls_key_file = @KEY@)";
+// Without tlsmgr smtpd has no entropy for TLS and drops wrapper-mode connections.
+const char kPostfixTlsServices[] =
+    R"(127.0.0.1:@TLS_PORT@ inet n - n - - smtpd -o smtpd_tls_wrappermode=yes -o smtpd_tls_security_level=encrypt
+tlsmgr     unix - - n 1000? 1 tlsmgr
 )";
 
-QByteArray filledIn(const char* text, const QString& root, quint16 port, uid_t uid, gid_t gid) {
+// The values a configuration text is filled in with.
+struct Filling {
+    QString root;
+    quint16 port = 0;
+    quint16 tlsPort = 0;  // 0: no implicit-TLS listener
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+QByteArray filledIn(const char* text, const Filling& filling) {
+    const bool tls = filling.tlsPort != 0;
     QByteArray out(text);
-    out.replace("@ROOT@", root.toUtf8());
-    out.replace("@PORT@", QByteArray::number(port));
-    out.replace("@UID@", QByteArray::number(uid));
-    out.replace("@GID@", QByteArray::number(gid));
+    out.replace("@DOVECOT_TLS@", tls ? kDovecotTls : "ssl = no");
+    out.replace("@POSTFIX_TLS@", tls ? kPostfixTls : "smtpd_tls_security_level = none");
+    out.replace("@POSTFIX_TLS_SERVICES@", tls ? kPostfixTlsServices : "");
+    if (tls) {
+        const TestCertificates::Identity identity = TestCertificates::shared().server();
+        out.replace("@CERT@", QFile::encodeName(identity.certificateFile));
+        out.replace("@KEY@", QFile::encodeName(identity.keyFile));
+    }
+    out.replace("@TLS_PORT@", QByteArray::number(filling.tlsPort));
+    out.replace("@ROOT@", filling.root.toUtf8());
+    out.replace("@PORT@", QByteArray::number(filling.port));
+    out.replace("@UID@", QByteArray::number(filling.uid));
+    out.replace("@GID@", QByteArray::number(filling.gid));
     return out;
 }
 
@@ -266,8 +300,11 @@ struct MailServers::Impl {
     QString root;
     uid_t mailUid = 0;
     gid_t mailGid = 0;
+    bool withTls = false;
     quint16 smtpPort = 0;
     quint16 pop3Port = 0;
+    quint16 smtpsPort = 0;  // 0 in the plain configuration
+    quint16 pop3sPort = 0;
     QString failure;
     std::mutex dropLock;
     MaildirStamp lastDrop;
@@ -330,11 +367,22 @@ bool MailServers::Impl::prepareFolders() {
                                     QFileDevice::ExeOther);
     pop3Port = freeLoopbackPort();
     smtpPort = freeLoopbackPort();
+    if (withTls) {
+        const TestCertificates& certificates = TestCertificates::shared();
+        if (!certificates.available()) {
+            failure = certificates.whyUnavailable();
+            return false;
+        }
+        pop3sPort = freeLoopbackPort();
+        smtpsPort = freeLoopbackPort();
+    }
+    const Filling pop3{root, pop3Port, pop3sPort, mailUid, mailGid};
+    const Filling smtp{root, smtpPort, smtpsPort, mailUid, mailGid};
     return prepareMailboxes() && preparePostfixFolders() &&
            writeFiles({
-               {"dovecot.conf", filledIn(kDovecotConf, root, pop3Port, mailUid, mailGid)},
-               {"postfix/main.cf", filledIn(kPostfixMainCf, root, smtpPort, mailUid, mailGid)},
-               {"postfix/master.cf", filledIn(kPostfixMasterCf, root, smtpPort, mailUid, mailGid)},
+               {"dovecot.conf", filledIn(kDovecotConf, pop3)},
+               {"postfix/main.cf", filledIn(kPostfixMainCf, smtp)},
+               {"postfix/master.cf", filledIn(kPostfixMasterCf, smtp)},
            });
 }
 
@@ -446,11 +494,17 @@ QStringList MailServers::Impl::messageFiles(const QString& address) const {
 }
 
 MailServers& MailServers::shared() {
-    static MailServers servers;
+    static MailServers servers(false);
     return servers;
 }
 
-MailServers::MailServers() : d(new Impl) {
+MailServers& MailServers::sharedTls() {
+    static MailServers servers(true);
+    return servers;
+}
+
+MailServers::MailServers(bool withTls) : d(new Impl) {
+    d->withTls = withTls;
     d->start();
 }
 
@@ -473,6 +527,14 @@ QString MailServers::smtpAddress() const {
 
 QString MailServers::pop3Address() const {
     return QStringLiteral("127.0.0.1:%1").arg(d->pop3Port);
+}
+
+QString MailServers::smtpsAddress() const {
+    return QStringLiteral("smtps://127.0.0.1:%1").arg(d->smtpsPort);
+}
+
+QString MailServers::pop3sAddress() const {
+    return QStringLiteral("pop3s://127.0.0.1:%1").arg(d->pop3sPort);
 }
 
 QString MailServers::password(const QString& address) {

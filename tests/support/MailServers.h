@@ -11,15 +11,24 @@
 //
 // Users (all in the domain "velkin.test"): alice, bob, carol, dave; each one's password is
 // "pw-" followed by the name (e.g. "pw-alice"). Log-in names are the full addresses.
+//
+// Two configurations, each with its own servers and mailboxes: shared() speaks in the clear
+// only; sharedTls() offers STARTTLS and STLS on its plain ports and has implicit-TLS listeners
+// besides, with the server certificate of TestCertificates (for 127.0.0.1 and localhost).
 class MailServers {
 public:
     static MailServers& shared();
+    static MailServers& sharedTls();
 
     bool available() const;  // false when the servers could not start; see whyUnavailable()
     QString whyUnavailable() const;
 
     QString smtpAddress() const;  // "127.0.0.1:<port>"
     QString pop3Address() const;  // "127.0.0.1:<port>"
+    // The implicit-TLS listeners of sharedTls(): "smtps://127.0.0.1:<port>",
+    // "pop3s://127.0.0.1:<port>".
+    QString smtpsAddress() const;
+    QString pop3sAddress() const;
     static QString password(const QString& address);
 
     // The mailbox of a user, as files in its Maildir.
@@ -45,7 +54,7 @@ public:
     ~MailServers();
 
 private:
-    MailServers();
+    explicit MailServers(bool withTls);
     struct Impl;
     Impl* d;
 };

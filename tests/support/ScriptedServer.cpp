@@ -1,11 +1,16 @@
 #include "tests/support/ScriptedServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +33,9 @@ constexpr int kPollSliceMs = 20;
 
 struct ScriptedServer::Impl {
     QStringList script;
+    TestCertificates::Identity identity;
+    SSL_CTX* tlsContext = nullptr;
+    SSL* tls = nullptr;  // set once the "TLS" step's handshake is done
     int listenFd = -1;
     int clientFd = -1;
     quint16 port = 0;
@@ -49,12 +57,19 @@ struct ScriptedServer::Impl {
     std::optional<QByteArray> readClientLine(int timeoutMs);
     void sendBytes(const QByteArray& bytes);
     void stayQuiet(int ms);
+    bool startTls();
+    // Like recv() on the (non-blocking once TLS runs) socket: bytes, 0 at the end, -1 to wait.
+    ssize_t receiveSome(char* into, size_t size);
+    ssize_t sendSome(const char* from, size_t size);
     void fail(const QString& why);
     void record(const QByteArray& line);
 };
 
-ScriptedServer::ScriptedServer(const QStringList& script) : d(std::make_unique<Impl>()) {
+ScriptedServer::ScriptedServer(const QStringList& script,
+                               const TestCertificates::Identity& identity)
+    : d(std::make_unique<Impl>()) {
     d->script = script;
+    d->identity = identity;
     d->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -77,6 +92,8 @@ ScriptedServer::ScriptedServer(const QStringList& script) : d(std::make_unique<I
 ScriptedServer::~ScriptedServer() {
     d->stopping = true;
     if (d->thread.joinable()) d->thread.join();
+    SSL_free(d->tls);
+    SSL_CTX_free(d->tlsContext);
     if (d->clientFd >= 0) ::close(d->clientFd);
     if (d->listenFd >= 0) ::close(d->listenFd);
 }
@@ -106,6 +123,12 @@ QString ScriptedServer::failure() const {
 }
 
 void ScriptedServer::Impl::run() {
+    // TLS writes go through write(), whose SIGPIPE would end the test program when a client
+    // leaves; held back in this thread, the signal stays pending and harmless.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     if (acceptClient()) {
         for (const QString& step : script) {
             if (stopping) break;
@@ -128,6 +151,8 @@ void ScriptedServer::Impl::run() {
                 stayQuiet(step.mid(5).toInt());
             } else if (step == QLatin1String("CLOSE")) {
                 break;
+            } else if (step == QLatin1String("TLS")) {
+                if (!startTls()) break;
             } else {
                 fail(QStringLiteral("unknown script line \"%1\"").arg(step));
                 break;
@@ -176,11 +201,14 @@ std::optional<QByteArray> ScriptedServer::Impl::readClientLine(int timeoutMs) {
             record(line);
             return line;
         }
-        if (!waitReadable(clientFd, timeoutMs)) return std::nullopt;
         char buffer[4096];
-        const ssize_t count = ::recv(clientFd, buffer, sizeof buffer, 0);
-        if (count <= 0) return std::nullopt;
-        pending.append(buffer, count);
+        ssize_t count = receiveSome(buffer, sizeof buffer);
+        if (count < 0) {
+            if (!waitReadable(clientFd, timeoutMs)) return std::nullopt;
+            count = receiveSome(buffer, sizeof buffer);
+        }
+        if (count == 0) return std::nullopt;
+        if (count > 0) pending.append(buffer, count);
     }
 }
 
@@ -189,8 +217,7 @@ void ScriptedServer::Impl::sendBytes(const QByteArray& bytes) {
     while (sent < bytes.size() && !stopping) {
         pollfd entry{clientFd, POLLOUT, 0};
         if (::poll(&entry, 1, kPollSliceMs) <= 0) continue;
-        const ssize_t count = ::send(clientFd, bytes.constData() + sent,
-                                     size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t count = sendSome(bytes.constData() + sent, size_t(bytes.size() - sent));
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;  // the client went away; the next "C:" line reports it
@@ -203,6 +230,55 @@ void ScriptedServer::Impl::stayQuiet(int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));
+}
+
+bool ScriptedServer::Impl::startTls() {
+    tlsContext = SSL_CTX_new(TLS_server_method());
+    if (!tlsContext ||
+        SSL_CTX_use_certificate_chain_file(
+            tlsContext, identity.certificateFile.toLocal8Bit().constData()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tlsContext, identity.keyFile.toLocal8Bit().constData(),
+                                    SSL_FILETYPE_PEM) != 1) {
+        fail(QStringLiteral("cannot load the TLS identity \"%1\"").arg(identity.certificateFile));
+        return false;
+    }
+    ::fcntl(clientFd, F_SETFL, ::fcntl(clientFd, F_GETFL) | O_NONBLOCK);
+    tls = SSL_new(tlsContext);
+    SSL_set_fd(tls, clientFd);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
+    while (!stopping && std::chrono::steady_clock::now() < deadline) {
+        const int result = SSL_accept(tls);
+        if (result == 1) return true;
+        const int error = SSL_get_error(tls, result);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) break;
+        pollfd entry{clientFd, short(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        ::poll(&entry, 1, kPollSliceMs);
+    }
+    char reason[256] = "time-out";
+    if (const unsigned long code = ERR_get_error()) ERR_error_string_n(code, reason, sizeof reason);
+    fail(QStringLiteral("TLS handshake failed: %1").arg(QString::fromUtf8(reason)));
+    return false;
+}
+
+ssize_t ScriptedServer::Impl::receiveSome(char* into, size_t size) {
+    if (!tls) {
+        const ssize_t count = ::recv(clientFd, into, size, MSG_DONTWAIT);
+        return count < 0 && (errno == EAGAIN || errno == EINTR) ? -1 : std::max<ssize_t>(count, 0);
+    }
+    const int count = SSL_read(tls, into, int(size));
+    if (count > 0) return count;
+    const int error = SSL_get_error(tls, count);
+    return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? -1 : 0;
+}
+
+ssize_t ScriptedServer::Impl::sendSome(const char* from, size_t size) {
+    if (!tls) return ::send(clientFd, from, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const int count = SSL_write(tls, from, int(size));
+    if (count > 0) return count;
+    const int error = SSL_get_error(tls, count);
+    errno = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? EAGAIN : EPIPE;
+    return -1;
 }
 
 void ScriptedServer::Impl::fail(const QString& why) {

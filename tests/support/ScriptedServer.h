@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "tests/support/TestCertificates.h"
+
 // A scripted mail server on 127.0.0.1 for dialogue tests. It accepts one connection and plays
 // its script line by line:
 //   "S: text"   send text + CR LF to the client
@@ -13,10 +15,13 @@
 //   "C: *"      accept any next line
 //   "WAIT ms"   stay silent for ms milliseconds
 //   "CLOSE"     close the connection
+//   "TLS"       the server's side of a TLS handshake with `identity`; what follows is encrypted
+// A text sent may hold CR LF itself: its lines then leave in one write.
 // It records every line the client sent, and the first line that differed from the script.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(const QStringList& script);
+    explicit ScriptedServer(const QStringList& script,
+                            const TestCertificates::Identity& identity = {});
     ~ScriptedServer();
 
     quint16 port() const;

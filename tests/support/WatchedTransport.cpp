@@ -28,6 +28,8 @@ public:
         }
         return line;
     }
+    void startTls(const TlsTrust& trust) override { inner_->startTls(trust); }
+    bool isSecure() const override { return inner_->isSecure(); }
     bool isOpen() const override { return inner_->isOpen(); }
     void close() override { inner_->close(); }
 

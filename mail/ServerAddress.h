@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "mail/LineTransport.h"
+
+enum class MailProtocol { Smtp, Pop3 };
+
+// A server field read for one protocol: where to connect, and whether TLS comes first.
+struct ServerAddress {
+    HostPort where;
+    // TLS from the first byte: the field starts with "smtps://" (SMTP) or "pop3s://" (POP3), or
+    // names the port kept for it, 465 (SMTP) or 995 (POP3).
+    bool implicitTls = false;
+};
+
+// Reads "host", "host:port", "[v6]:port", each optionally behind the protocol's TLS scheme
+// (any letter case). Without a port: 25 or 110, or 465 or 995 behind the scheme.
+ServerAddress parseServerAddress(const QString& field, MailProtocol protocol);
+
+// The "host:port" the program remembers a server's TLS by and names it with in errors: the host
+// in lower case, an IPv6 address in brackets.
+QString endpointText(const HostPort& where);

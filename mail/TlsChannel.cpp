@@ -1,0 +1,264 @@
+#include "mail/TlsChannel.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <QHostAddress>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "mail/MailError.h"
+#include "mail/MailTexts.h"
+#include "mail/ServerAddress.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct ConnectionFree {
+    void operator()(SSL* connection) const { SSL_free(connection); }
+};
+
+// The library's own words for its latest failure; empty when it recorded none.
+QString libraryReason() {
+    const unsigned long code = ERR_peek_last_error();
+    if (code == 0) return {};
+    const char* reason = ERR_reason_error_string(code);
+    if (reason) return QString::fromUtf8(reason);
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+// What a refused check means to the user; the library's words for the rarer ones.
+QString reasonText(int verifyError) {
+    switch (verifyError) {
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return QStringLiteral("issued for another host");
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return QStringLiteral("expired");
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return QStringLiteral("not yet valid");
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_CERT_UNTRUSTED:
+            return QStringLiteral("certificate not trusted");
+        case X509_V_ERR_CERT_REVOKED:
+            return QStringLiteral("revoked");
+        default:
+            return QString::fromUtf8(X509_verify_cert_error_string(verifyError));
+    }
+}
+
+// Every check runs to its end so the user learns all reasons at once; the handshake itself
+// never stops on them; the decision comes after it, with the fingerprint at hand.
+int recordRefusal(int passed, X509_STORE_CTX* store) {
+    if (!passed) {
+        auto* connection = static_cast<SSL*>(
+            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* reasons = static_cast<QStringList*>(SSL_get_app_data(connection));
+        const QString reason = reasonText(X509_STORE_CTX_get_error(store));
+        if (!reasons->contains(reason)) reasons->append(reason);
+    }
+    return 1;
+}
+
+QString fingerprintOf(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!X509_digest(certificate, EVP_sha256(), digest, &length)) return {};
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex(':').toUpper());
+}
+
+// The library writes to the socket with write(), which raises SIGPIPE once the peer has gone,
+// and that signal would end the whole program. It is held back for this thread during each
+// library call, and one raised by the call is taken off before the signal is let through again.
+class HeldBackSigpipe {
+public:
+    HeldBackSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~HeldBackSigpipe() {
+        const int savedErrno = errno;
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec noWait{};
+            while (sigtimedwait(&pipe_, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        errno = savedErrno;
+    }
+    HeldBackSigpipe(const HeldBackSigpipe&) = delete;
+    HeldBackSigpipe& operator=(const HeldBackSigpipe&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool wasPending_ = false;
+};
+
+void setBlocking(int fd, bool blocking) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+}  // namespace
+
+struct TlsChannel::Impl {
+    std::unique_ptr<SSL_CTX, ContextFree> context;
+    std::unique_ptr<SSL, ConnectionFree> connection;
+    QString endpoint;
+    QStringList refusals;
+
+    [[noreturn]] void fail(const QString& reason) const {
+        throw MailError(tlsFailedText(endpoint, reason));
+    }
+
+    void prepare(int fd, const HostPort& peer, const TlsTrust& trust) {
+        context.reset(SSL_CTX_new(TLS_client_method()));
+        if (!context) fail(libraryReason());
+        SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+        // Servers often close without the TLS farewell; that reads as an ordinary close.
+        SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+        SSL_CTX_set_default_verify_paths(context.get());
+        if (!trust.authoritiesFile.isEmpty() &&
+            !SSL_CTX_load_verify_locations(
+                context.get(), trust.authoritiesFile.toLocal8Bit().constData(), nullptr))
+            throw MailError(authoritiesFileText(trust.authoritiesFile, libraryReason()));
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, recordRefusal);
+
+        connection.reset(SSL_new(context.get()));
+        if (!connection || !SSL_set_fd(connection.get(), fd)) fail(libraryReason());
+        SSL_set_app_data(connection.get(), &refusals);
+        const QByteArray host = peer.host.toUtf8();
+        const bool isAddress = !QHostAddress(peer.host).isNull();
+        X509_VERIFY_PARAM* checks = SSL_get0_param(connection.get());
+        if (isAddress) {
+            X509_VERIFY_PARAM_set1_ip_asc(checks, host.constData());
+        } else {
+            X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            SSL_set1_host(connection.get(), host.constData());
+            SSL_set_tlsext_host_name(connection.get(), host.constData());
+        }
+    }
+
+    // The handshake on a non-blocking socket, so one deadline bounds it all however the peer
+    // spreads its bytes.
+    void handshake(int fd, int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
+        setBlocking(fd, false);
+        struct RestoreBlocking {
+            int fd;
+            ~RestoreBlocking() { setBlocking(fd, true); }
+        } restore{fd};
+        for (;;) {
+            const HeldBackSigpipe held;
+            ERR_clear_error();
+            errno = 0;
+            const int result = SSL_connect(connection.get());
+            if (result == 1) return;
+            const int error = SSL_get_error(connection.get(), result);
+            const int systemError = errno;
+            short events = 0;
+            if (error == SSL_ERROR_WANT_READ) events = POLLIN;
+            if (error == SSL_ERROR_WANT_WRITE) events = POLLOUT;
+            if (events == 0) failHandshake(error, systemError);
+            for (;;) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                        .count();
+                if (left <= 0) throw MailError(tlsTimedOutText(endpoint));
+                pollfd entry{fd, events, 0};
+                const int ready = ::poll(&entry, 1, int(left));
+                if (ready > 0) break;
+                if (ready < 0 && errno != EINTR) throw MailError(socketErrorText(errno));
+            }
+        }
+    }
+
+    [[noreturn]] void failHandshake(int error, int systemError) const {
+        if (error == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0) {
+            if (systemError == 0) fail(QStringLiteral("the server closed the connection"));
+            throw MailError(socketErrorText(systemError));
+        }
+        fail(libraryReason());
+    }
+
+    void checkCertificate(const TlsTrust& trust) {
+        X509* certificate = SSL_get0_peer_certificate(connection.get());
+        if (!certificate) fail(QStringLiteral("the server sent no certificate"));
+        if (refusals.isEmpty()) return;
+        const QString fingerprint = fingerprintOf(certificate);
+        if (!trust.trustedFingerprint.isEmpty() &&
+            sameFingerprint(trust.trustedFingerprint, fingerprint))
+            return;
+        throw CertificateError(endpoint, refusals.join(QLatin1String(", ")), fingerprint);
+    }
+
+    // Maps the outcome of a read or write to the recv()/send() convention.
+    ssize_t outcome(int result) const {
+        if (result > 0) return result;
+        const int systemError = errno;
+        switch (SSL_get_error(connection.get(), result)) {
+            case SSL_ERROR_ZERO_RETURN:
+                return 0;
+            case SSL_ERROR_WANT_READ:
+            case SSL_ERROR_WANT_WRITE:
+                // A blocking socket only gives up here when its time-out passed or a signal came.
+                errno = systemError == EINTR ? EINTR : EAGAIN;
+                return -1;
+            case SSL_ERROR_SYSCALL:
+                if (ERR_peek_last_error() != 0) break;
+                errno = systemError != 0 ? systemError : ECONNRESET;
+                return -1;
+            default:
+                break;
+        }
+        fail(libraryReason());
+    }
+};
+
+TlsChannel::TlsChannel(int fd, const HostPort& peer, const TlsTrust& trust, int timeoutMs)
+    : d(std::make_unique<Impl>()) {
+    d->endpoint = endpointText(peer);
+    d->prepare(fd, peer, trust);
+    d->handshake(fd, timeoutMs);
+    d->checkCertificate(trust);
+}
+
+TlsChannel::~TlsChannel() = default;
+
+ssize_t TlsChannel::read(char* into, size_t size) {
+    const HeldBackSigpipe held;  // a read may answer the server, and so write
+    ERR_clear_error();
+    errno = 0;
+    return d->outcome(SSL_read(d->connection.get(), into, int(std::min<size_t>(size, INT_MAX))));
+}
+
+ssize_t TlsChannel::write(const char* from, size_t size) {
+    const HeldBackSigpipe held;
+    ERR_clear_error();
+    errno = 0;
+    return d->outcome(SSL_write(d->connection.get(), from, int(std::min<size_t>(size, INT_MAX))));
+}

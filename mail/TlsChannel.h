@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <memory>
+
+#include "mail/LineTransport.h"
+#include "mail/TlsTrust.h"
+
+// The client side of TLS over a connected socket, through OpenSSL. The socket stays the
+// caller's; reads and writes block as the socket does, so its time-outs hold over TLS too.
+class TlsChannel {
+public:
+    // Runs the handshake within timeoutMs whatever the socket's own time-outs, then checks the
+    // server's certificate against `peer` (its host name or IP address) and `trust`. Throws
+    // CertificateError when the certificate is refused, MailError for any other failure.
+    TlsChannel(int fd, const HostPort& peer, const TlsTrust& trust, int timeoutMs);
+    ~TlsChannel();
+
+    // Like recv() and send(): a count of bytes, 0 when the peer closed (reading), or -1 with
+    // errno set (EAGAIN when the socket's time-out passed). A TLS failure throws MailError.
+    ssize_t read(char* into, size_t size);
+    ssize_t write(const char* from, size_t size);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

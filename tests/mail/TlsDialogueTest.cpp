@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <cerrno>
+#include <optional>
+
+#include "mail/MailTexts.h"
+#include "mail/Pop3Session.h"
+#include "mail/ServerAddress.h"
+#include "mail/SmtpSession.h"
+#include "tests/mail/DialogueScript.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestCertificates.h"
+
+// TLS against the scripted server: when the client upgrades, what it sends around the
+// handshake, which certificates it refuses, and that it never falls back to the clear.
+namespace {
+
+const TestCertificates& certificates() {
+    return TestCertificates::shared();
+}
+
+// Trusts the tests' private authority, as a session given that file does.
+TlsTrust authorityTrusted() {
+    TlsTrust trust;
+    trust.authoritiesFile = certificates().authorityFile();
+    return trust;
+}
+
+OutgoingMessage oneLineMessage() {
+    OutgoingMessage message;
+    message.sender = {QString(), QStringLiteral("me@velkin.test")};
+    message.to = {{QString(), QStringLiteral("you@velkin.test")}};
+    message.subject = QStringLiteral("hi");
+    message.body = {QStringLiteral("body")};
+    return message;
+}
+
+// What the script expects from "Mail from" to the end of a send of oneLineMessage().
+const QStringList kEnvelopeAndData = {"C: Mail from:<me@velkin.test>",
+                                      "S: 250 ok",
+                                      "C: RCPT to:<you@velkin.test>",
+                                      "S: 250 ok",
+                                      "C: Data",
+                                      "S: 354 go",
+                                      "C: *",
+                                      "C: *",
+                                      "C: *",
+                                      "C: Date: Tue, 5 Mar 2024 14:07:09 +0100",
+                                      "C: *",
+                                      "C: *",
+                                      "C: ",
+                                      "C: body",
+                                      "C: .",
+                                      "S: 250 queued",
+                                      "C: Quit"};
+
+const SmtpSettings kLogin{QString(), true, QStringLiteral("alice"), QStringLiteral("pw-alice")};
+
+struct Outcome {
+    QString error;
+    bool secure = false;  // the session ran over TLS once connected
+    std::optional<CertificateError> refusal;
+};
+
+// Connect, send, disconnect, as the composer does.
+Outcome sendOver(const QString& server, const TlsTrust& trust, int timeoutMs = 5'000) {
+    SmtpSession session(makeSocketTransport(timeoutMs));
+    SmtpSettings settings = kLogin;
+    settings.server = server;
+    Outcome outcome;
+    try {
+        session.connect(settings, trust);
+        outcome.secure = session.secure();
+        try {
+            session.send(oneLineMessage(), {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), 3600},
+                         HeaderLanguage::Other);
+        } catch (const MailError&) {
+            session.disconnect();
+            throw;
+        }
+        session.disconnect();
+    } catch (const CertificateError& error) {
+        outcome.error = error.text();
+        outcome.refusal = error;
+    } catch (const MailError& error) {
+        outcome.error = error.text();
+    }
+    return outcome;
+}
+
+// Log in, count, quit, as the log-in before sending does with a count added.
+Outcome logInOver(const QString& server, const TlsTrust& trust, int timeoutMs = 5'000) {
+    Pop3Session session(makeSocketTransport(timeoutMs));
+    Outcome outcome;
+    try {
+        session.connect({server, QStringLiteral("bob"), QStringLiteral("pw-bob")}, trust);
+        outcome.secure = session.secure();
+        session.messageCount();
+        session.disconnect();
+    } catch (const CertificateError& error) {
+        outcome.error = error.text();
+        outcome.refusal = error;
+    } catch (const MailError& error) {
+        outcome.error = error.text();
+    }
+    return outcome;
+}
+
+const QStringList kPop3Session = {"C: USER bob", "S: +OK",     "C: PASS pw-bob", "S: +OK",
+                                  "C: STAT",     "S: +OK 0 0", "C: Quit"};
+
+class Tls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(certificates().available()) << certificates().whyUnavailable().toStdString();
+    }
+};
+
+}  // namespace
+
+TEST(ServerAddress, SchemeOrWellKnownPortAsksForTlsFromTheStart) {
+    struct Case {
+        QString field;
+        MailProtocol protocol;
+        QString endpoint;
+        bool implicitTls;
+    };
+    const Case cases[] = {
+        {"smtp.example.org", MailProtocol::Smtp, "smtp.example.org:25", false},
+        {"smtp.example.org:587", MailProtocol::Smtp, "smtp.example.org:587", false},
+        {"smtp.example.org:465", MailProtocol::Smtp, "smtp.example.org:465", true},
+        {"SMTPS://Mail.Example.ORG", MailProtocol::Smtp, "mail.example.org:465", true},
+        {"smtps://mail.example.org:2465", MailProtocol::Smtp, "mail.example.org:2465", true},
+        {"smtps://[2001:DB8::1]:587", MailProtocol::Smtp, "[2001:db8::1]:587", true},
+        {"pop3s://mail.example.org", MailProtocol::Smtp, "[pop3s://mail.example.org]:25", false},
+        {"pop.example.org", MailProtocol::Pop3, "pop.example.org:110", false},
+        {"[2001:db8::1]:995", MailProtocol::Pop3, "[2001:db8::1]:995", true},
+        {"pop.example.org:465", MailProtocol::Pop3, "pop.example.org:465", false},
+        {"pop3s://pop.example.org", MailProtocol::Pop3, "pop.example.org:995", true},
+        {"pop3s://pop.example.org:1995", MailProtocol::Pop3, "pop.example.org:1995", true},
+    };
+    for (const Case& c : cases) {
+        const ServerAddress address = parseServerAddress(c.field, c.protocol);
+        EXPECT_EQ(endpointText(address.where), c.endpoint) << c.field.toStdString();
+        EXPECT_EQ(address.implicitTls, c.implicitTls) << c.field.toStdString();
+    }
+}
+
+TEST_F(Tls, SmtpUpgradesWhenOfferedAndLogsInOnlyOverTls) {
+    struct Row {
+        const char* name;
+        QStringList script;
+        bool implicitTls;
+    };
+    const Row rows[] = {
+        {"STARTTLS offered: upgrade, greet again, AUTH as the new greeting offers",
+         QStringList() << "S: 220 ready"
+                       << "C: ehlo %HOST%"
+                       << "S: 250-mail.velkin.test"
+                       << "S: 250 STARTTLS"
+                       << "C: STARTTLS"
+                       << "S: 220 go ahead"
+                       << "TLS"
+                       << "C: ehlo %HOST%"
+                       << "S: 250-mail.velkin.test"
+                       << "S: 250 AUTH LOGIN"
+                       << "C: Rset"
+                       << "S: 250 ok"
+                       << "C: auth LOGIN"
+                       << "S: 334 VXNlcm5hbWU6"
+                       << "C: YWxpY2U="  // "alice"
+                       << "S: 334 UGFzc3dvcmQ6"
+                       << "C: cHctYWxpY2U="  // "pw-alice"
+                       << "S: 235 ok" << kEnvelopeAndData,
+         false},
+        {"a reply line sent in the clear right after the 220 is never read as an answer",
+         QStringList() << "S: 220 ready"
+                       << "C: ehlo %HOST%"
+                       << "S: 250-mail.velkin.test"
+                       << "S: 250 starttls"
+                       << "C: STARTTLS"
+                       << "S: 220 go ahead\r\n250 AUTH PLAIN injected"
+                       << "TLS"
+                       << "C: ehlo %HOST%"
+                       << "S: 250-mail.velkin.test"
+                       << "S: 250 AUTH PLAIN"
+                       << "C: Rset"
+                       << "S: 250 ok"
+                       << "C: auth PLAIN AGFsaWNlAHB3LWFsaWNl"  // "\0alice\0pw-alice"
+                       << "S: 235 ok" << kEnvelopeAndData,
+         false},
+        {"implicit TLS: the usual dialogue inside, no STARTTLS even when listed",
+         QStringList() << "TLS"
+                       << "S: 220 ready"
+                       << "C: ehlo %HOST%"
+                       << "S: 250-mail.velkin.test"
+                       << "S: 250-STARTTLS"
+                       << "S: 250 AUTH LOGIN PLAIN"
+                       << "C: Rset"
+                       << "S: 250 ok"
+                       << "C: auth LOGIN"
+                       << "S: 334 VXNlcm5hbWU6"
+                       << "C: YWxpY2U="
+                       << "S: 334 UGFzc3dvcmQ6"
+                       << "C: cHctYWxpY2U="
+                       << "S: 235 ok" << kEnvelopeAndData,
+         true},
+    };
+    for (const Row& row : rows) {
+        ScriptedServer server(withHostName(row.script), certificates().server());
+        const QString prefix = row.implicitTls ? QStringLiteral("smtps://") : QString();
+        const Outcome outcome = sendOver(prefix + server.address(), authorityTrusted());
+        EXPECT_EQ(outcome.error, QString()) << row.name;
+        EXPECT_TRUE(outcome.secure) << row.name;
+        EXPECT_TRUE(server.waitFinished()) << row.name;
+        EXPECT_EQ(server.failure(), QString()) << row.name;
+    }
+}
+
+TEST_F(Tls, Pop3AsksCapaAndUpgradesWithStlsWhenListed) {
+    struct Row {
+        const char* name;
+        QStringList script;
+        bool implicitTls;
+        bool secure;
+    };
+    const Row rows[] = {
+        {"STLS listed: upgrade, then the usual log-in",
+         QStringList() << "S: +OK ready"
+                       << "C: CAPA"
+                       << "S: +OK capabilities follow"
+                       << "S: TOP"
+                       << "S: stls"
+                       << "S: ."
+                       << "C: STLS"
+                       << "S: +OK begin TLS\r\n+OK injected"
+                       << "TLS" << kPop3Session,
+         false, true},
+        {"CAPA without STLS: the log-in in the clear as before",
+         QStringList() << "S: +OK ready"
+                       << "C: CAPA"
+                       << "S: +OK"
+                       << "S: TOP"
+                       << "S: USER"
+                       << "S: ." << kPop3Session,
+         false, false},
+        {"implicit TLS: no CAPA",
+         QStringList() << "TLS"
+                       << "S: +OK ready" << kPop3Session,
+         true, true},
+    };
+    for (const Row& row : rows) {
+        ScriptedServer server(row.script, certificates().server());
+        const QString prefix = row.implicitTls ? QStringLiteral("pop3s://") : QString();
+        const Outcome outcome = logInOver(prefix + server.address(), authorityTrusted());
+        EXPECT_EQ(outcome.error, QString()) << row.name;
+        EXPECT_EQ(outcome.secure, row.secure) << row.name;
+        EXPECT_TRUE(server.waitFinished()) << row.name;
+        EXPECT_EQ(server.failure(), QString()) << row.name;
+    }
+}
+
+TEST_F(Tls, AServerReachedOverTlsOnceIsNeverTalkedToInTheClearAgain) {
+    // The first session learns that the server has TLS, as the window side remembers it.
+    ScriptedServer first(
+        withHostName({"S: 220 ready", "C: ehlo %HOST%", "S: 250-x", "S: 250 STARTTLS",
+                      "C: STARTTLS", "S: 220 go", "TLS", "C: ehlo %HOST%", "S: 250 x", "C: Quit"}),
+        certificates().server());
+    SmtpSession session(makeSocketTransport(5'000));
+    SmtpSettings settings = kLogin;
+    settings.server = first.address();
+    session.connect(settings, authorityTrusted());
+    TlsTrust remembered = authorityTrusted();
+    remembered.requireTls = session.secure();
+    session.disconnect();
+    ASSERT_TRUE(remembered.requireTls);
+
+    struct Row {
+        const char* name;
+        QStringList script;
+        QString why;
+    };
+    const Row smtpRows[] = {
+        {"STARTTLS no longer listed",
+         {"S: 220 ready", "C: ehlo %HOST%", "S: 250-x", "S: 250 AUTH LOGIN PLAIN", "C: Quit"},
+         "it no longer offers it"},
+        {"STARTTLS refused",
+         {"S: 220 ready", "C: ehlo %HOST%", "S: 250-x", "S: 250 STARTTLS", "C: STARTTLS",
+          "S: 454 TLS not available now", "C: Quit"},
+         "it refused STARTTLS: 454 TLS not available now"},
+        {"extension greeting refused",
+         {"S: 220 ready", "C: ehlo %HOST%", "S: 502 no", "C: Helo %HOST%", "S: 250 hi", "C: Quit"},
+         "it no longer offers it"},
+    };
+    for (const Row& row : smtpRows) {
+        ScriptedServer server(withHostName(row.script));
+        const Outcome outcome = sendOver(server.address(), remembered);
+        EXPECT_EQ(outcome.error,
+                  tlsRequiredText(QStringLiteral("127.0.0.1:%1").arg(server.port()), row.why))
+            << row.name;
+        EXPECT_TRUE(server.waitFinished()) << row.name;
+        EXPECT_EQ(server.failure(), QString()) << row.name;
+        // Only what the script allows was said: no AUTH, no credentials, no envelope.
+        for (const QString& line : server.received())
+            EXPECT_FALSE(line.contains(QLatin1String("auth"), Qt::CaseInsensitive) ||
+                         line.contains(QLatin1String("Mail from")))
+                << row.name << ": " << line.toStdString();
+    }
+
+    const Row pop3Rows[] = {
+        {"CAPA without STLS",
+         {"S: +OK", "C: CAPA", "S: +OK", "S: TOP", "S: .", "C: Quit"},
+         "it no longer offers it"},
+        {"CAPA unknown",
+         {"S: +OK", "C: CAPA", "S: -ERR what?", "C: Quit"},
+         "it no longer offers it"},
+        {"STLS refused",
+         {"S: +OK", "C: CAPA", "S: +OK", "S: STLS", "S: .", "C: STLS", "S: -ERR not now",
+          "C: Quit"},
+         "it refused STLS: -ERR not now"},
+    };
+    for (const Row& row : pop3Rows) {
+        ScriptedServer server(row.script);
+        const Outcome outcome = logInOver(server.address(), remembered);
+        EXPECT_EQ(outcome.error,
+                  tlsRequiredText(QStringLiteral("127.0.0.1:%1").arg(server.port()), row.why))
+            << row.name;
+        EXPECT_TRUE(server.waitFinished()) << row.name;
+        EXPECT_EQ(server.failure(), QString()) << row.name;
+        EXPECT_FALSE(server.received().contains(QStringLiteral("USER bob"))) << row.name;
+    }
+}
+
+TEST_F(Tls, RefusedCertificatesStopBeforeAnythingIsSentAndNameReasonAndFingerprint) {
+    struct Row {
+        const char* name;
+        TestCertificates::Identity identity;
+        bool authorityGiven;
+        QString host;
+        QString reasons;  // empty: accepted
+    };
+    const Row rows[] = {
+        {"signed by the authority, for this address",
+         certificates().server(),
+         true,
+         "127.0.0.1",
+         {}},
+        {"signed by the authority, reached by the name it lists",
+         certificates().server(),
+         true,
+         "localhost",
+         {}},
+        {"signed by an authority the client does not know", certificates().server(), false,
+         "127.0.0.1", "certificate not trusted"},
+        {"for another host", certificates().otherHost(), true, "127.0.0.1",
+         "issued for another host"},
+        {"expired", certificates().expired(), true, "127.0.0.1", "expired"},
+        {"self-signed", certificates().selfSigned(), true, "localhost", "certificate not trusted"},
+    };
+    for (const Row& row : rows) {
+        ScriptedServer server(QStringList() << "TLS"
+                                            << "S: +OK ready" << kPop3Session,
+                              row.identity);
+        TlsTrust trust = row.authorityGiven ? authorityTrusted() : TlsTrust{};
+        const QString endpoint = QStringLiteral("%1:%2").arg(row.host).arg(server.port());
+        const Outcome outcome = logInOver("pop3s://" + endpoint, trust);
+        EXPECT_TRUE(server.waitFinished()) << row.name;
+        if (row.reasons.isEmpty()) {
+            EXPECT_EQ(outcome.error, QString()) << row.name;
+            EXPECT_EQ(server.failure(), QString()) << row.name;
+            continue;
+        }
+        ASSERT_TRUE(outcome.refusal) << row.name << ": " << outcome.error.toStdString();
+        const QString fingerprint = TestCertificates::sha256Fingerprint(row.identity);
+        EXPECT_EQ(outcome.refusal->endpoint(), endpoint) << row.name;
+        EXPECT_EQ(outcome.refusal->reasons(), row.reasons) << row.name;
+        EXPECT_EQ(outcome.refusal->fingerprint(), fingerprint) << row.name;
+        EXPECT_EQ(outcome.error, certificateRefusedText(endpoint, row.reasons, fingerprint))
+            << row.name;
+        EXPECT_EQ(server.received(), QStringList()) << row.name;
+    }
+}
+
+TEST_F(Tls, ASelfSignedCertificateTrustedOnceIsAcceptedAndNoOtherOne) {
+    const auto attempt = [](const TestCertificates::Identity& identity, const TlsTrust& trust) {
+        ScriptedServer server(QStringList() << "TLS"
+                                            << "S: +OK ready" << kPop3Session,
+                              identity);
+        Outcome outcome = logInOver("pop3s://" + server.address(), trust);
+        server.waitFinished();
+        return outcome;
+    };
+    const Outcome refused = attempt(certificates().selfSigned(), {});
+    ASSERT_TRUE(refused.refusal) << refused.error.toStdString();
+
+    TlsTrust trust;
+    trust.trustedFingerprint = refused.refusal->fingerprint().toLower();
+    const Outcome accepted = attempt(certificates().selfSigned(), trust);
+    EXPECT_EQ(accepted.error, QString());
+    EXPECT_TRUE(accepted.secure);
+
+    const Outcome other = attempt(certificates().otherSelfSigned(), trust);
+    ASSERT_TRUE(other.refusal) << other.error.toStdString();
+    EXPECT_EQ(other.refusal->reasons(), QStringLiteral("certificate not trusted"));
+    EXPECT_EQ(other.refusal->fingerprint(),
+              TestCertificates::sha256Fingerprint(certificates().otherSelfSigned()));
+    EXPECT_NE(other.refusal->fingerprint(), refused.refusal->fingerprint());
+}
+
+TEST_F(Tls, HandshakesWithSilentOrPlainPeersEndWithClearTexts) {
+    constexpr int kTimeoutMs = 300;
+    {
+        ScriptedServer silent({"WAIT 3000"});
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome outcome = sendOver("smtps://" + silent.address(), TlsTrust{}, kTimeoutMs);
+        EXPECT_EQ(outcome.error,
+                  tlsTimedOutText(QStringLiteral("127.0.0.1:%1").arg(silent.port())));
+        EXPECT_LT(clock.elapsed(), 2'500);
+    }
+    {
+        // A peer that speaks in the clear where TLS was expected: the library's reason at once.
+        ScriptedServer plain({"S: +OK a POP3 server without TLS", "WAIT 3000"});
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome outcome = logInOver("pop3s://" + plain.address(), {}, 2'000);
+        const QString start =
+            QStringLiteral("The secure connection (TLS) with 127.0.0.1:%1 failed: ")
+                .arg(plain.port());
+        EXPECT_TRUE(outcome.error.startsWith(start)) << outcome.error.toStdString();
+        EXPECT_GT(outcome.error.size(), start.size() + 2) << "no reason given";
+        EXPECT_NE(outcome.error, tlsTimedOutText(QStringLiteral("127.0.0.1:%1").arg(plain.port())));
+        EXPECT_LT(clock.elapsed(), 1'500);
+    }
+}
+
+TEST_F(Tls, APeerGoneDuringAWriteIsAnErrorTheProgramSurvives) {
+    ScriptedServer server({"TLS", "CLOSE"}, certificates().server());
+    auto transport = makeSocketTransport(2'000);
+    transport->open(parseHostPort(server.address(), 25));
+    transport->startTls(authorityTrusted());
+    ASSERT_TRUE(server.waitFinished());
+    QString error;
+    try {
+        // Far more than the socket buffers hold: the write meets the closed connection.
+        transport->writeLines(QList<QByteArray>(64, QByteArray(64 * 1024, 'x')));
+    } catch (const MailError& failure) {
+        error = failure.text();
+    }
+    EXPECT_TRUE(error == socketErrorText(EPIPE) || error == socketErrorText(ECONNRESET))
+        << error.toStdString();
+    EXPECT_FALSE(transport->isOpen());
+}
