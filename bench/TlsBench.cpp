@@ -1,3 +1,7 @@
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <cstdio>
 #include <functional>
@@ -32,39 +36,118 @@ struct BothServers {
     }
 };
 
-// Runs both sides `repetitions` times, taking turns at going first so a warming cache favours
-// neither, and prints each run and the medians. Work that went wrong throws.
-int compare(int repetitions, const std::function<void()>& clearWork,
-            const std::function<void()>& tlsWork) {
-    QList<double> clearWall, clearCpu, tlsWall, tlsCpu;
+// One way of doing the work, timed.
+struct Side {
+    const char* name;
+    std::function<void()> work;
+    QList<double> wallMs = {};
+    QList<double> cpuMs = {};
+};
+
+// Runs every side `repetitions` times, each run in another order so a warming cache favours
+// none, and prints each run, the medians and the ratio of the second side to the first (the
+// target) and of every further side to the second. Work that went wrong throws.
+int compare(int repetitions, QList<Side> sides) {
     try {
         for (int run = 1; run <= repetitions; ++run) {
-            Timing clear;
-            Timing tls;
-            if (run % 2) {
-                clear = timingOf(clearWork);
-                tls = timingOf(tlsWork);
-            } else {
-                tls = timingOf(tlsWork);
-                clear = timingOf(clearWork);
+            std::printf("run %d:", run);
+            for (qsizetype i = 0; i < sides.size(); ++i) {
+                Side& side = sides[(i + run) % sides.size()];
+                const Timing timing = timingOf(side.work);
+                side.wallMs << timing.wallMs;
+                side.cpuMs << timing.cpuMs;
+                std::printf(" %s %.0f ms (cpu %.0f ms)", side.name, timing.wallMs, timing.cpuMs);
             }
-            clearWall << clear.wallMs;
-            clearCpu << clear.cpuMs;
-            tlsWall << tls.wallMs;
-            tlsCpu << tls.cpuMs;
-            std::printf("run %d: clear %.0f ms (cpu %.0f ms), TLS %.0f ms (cpu %.0f ms)\n", run,
-                        clear.wallMs, clear.cpuMs, tls.wallMs, tls.cpuMs);
+            std::printf("\n");
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::printf(
-        "median: clear %.0f ms (cpu %.0f ms), TLS %.0f ms (cpu %.0f ms), ratio %.2f (target at "
-        "most 1.30)\n",
-        median(clearWall), median(clearCpu), median(tlsWall), median(tlsCpu),
-        median(tlsWall) / median(clearWall));
+    std::printf("median:");
+    for (const Side& side : sides)
+        std::printf(" %s %.0f ms (cpu %.0f ms)", side.name, median(side.wallMs),
+                    median(side.cpuMs));
+    std::printf("\nratio %s / %s %.2f (target at most 1.30)\n", sides[1].name, sides[0].name,
+                median(sides[1].wallMs) / median(sides[0].wallMs));
+    for (qsizetype i = 2; i < sides.size(); ++i)
+        std::printf("ratio %s / %s %.2f\n", sides[1].name, sides[i].name,
+                    median(sides[1].wallMs) / median(sides[i].wallMs));
     return 0;
+}
+
+// The baseline over TLS: a plain socket upgraded by STLS through OpenSSL, one TOP per round
+// trip, each answer read to its "." line, nothing parsed.
+class BareTlsPop3Client {
+public:
+    BareTlsPop3Client(quint16 port, const QString& authorities) : fd_(loopbackSocket(port)) {
+        expectOk();
+        command("STLS");
+        context_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context_, authorities.toLocal8Bit().constData(), nullptr);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_read_ahead(context_, 1);
+        tls_ = SSL_new(context_);
+        SSL_set_fd(tls_, fd_);
+        if (SSL_connect(tls_) != 1) throw std::runtime_error("bare TLS client: handshake failed");
+    }
+    ~BareTlsPop3Client() {
+        SSL_free(tls_);
+        SSL_CTX_free(context_);
+        ::close(fd_);
+    }
+
+    void command(const QByteArray& line) {
+        const QByteArray bytes = line + "\r\n";
+        const int sent = tls_ ? SSL_write(tls_, bytes.constData(), int(bytes.size()))
+                              : int(::send(fd_, bytes.constData(), bytes.size(), 0));
+        if (sent != bytes.size()) throw std::runtime_error("bare TLS client: send failed");
+        expectOk();
+    }
+    void top(int n) {
+        command("TOP " + QByteArray::number(n) + " 0");
+        while (readLine() != ".") {
+        }
+    }
+
+private:
+    void expectOk() {
+        const QByteArray line = readLine();
+        if (!line.startsWith("+OK"))
+            throw std::runtime_error("bare TLS client: " + line.toStdString());
+    }
+    QByteArray readLine() {
+        for (;;) {
+            const qsizetype end = buffer_.indexOf('\n', start_);
+            if (end >= 0) {
+                QByteArray line = buffer_.mid(start_, end - start_);
+                start_ = end + 1;
+                return line.endsWith('\r') ? line.chopped(1) : line;
+            }
+            buffer_.remove(0, start_);
+            start_ = 0;
+            char chunk[16 * 1024];
+            const int got = tls_ ? SSL_read(tls_, chunk, sizeof chunk)
+                                 : int(::recv(fd_, chunk, sizeof chunk, 0));
+            if (got <= 0) throw std::runtime_error("bare TLS client: connection closed");
+            buffer_.append(chunk, got);
+        }
+    }
+
+    int fd_;
+    SSL_CTX* context_ = nullptr;
+    SSL* tls_ = nullptr;
+    QByteArray buffer_;
+    qsizetype start_ = 0;
+};
+
+void readWithBareTlsClient(quint16 port, const QString& authorities, int count) {
+    BareTlsPop3Client client(port, authorities);
+    client.command("USER " + kReader.toUtf8());
+    client.command("PASS " + MailServers::password(kReader).toUtf8());
+    client.command("STAT");
+    for (int n = 1; n <= count; ++n) client.top(n);
+    client.command("QUIT");
 }
 
 int runTlsHeadersBenchmark(const QStringList& args) {
@@ -90,9 +173,15 @@ int runTlsHeadersBenchmark(const QStringList& args) {
                 throw std::runtime_error("the velkins found differ from those in the mailbox");
         };
     };
+    const quint16 tlsPort = servers.tls.pop3Address().section(':', 1).toUShort();
     std::printf("tlsheaders: %d messages, %d repetitions, clear against STLS\n", count,
                 repetitions);
-    return compare(repetitions, reading(clear, {}), reading(tls, servers.trust));
+    return compare(repetitions, {{"clear", reading(clear, {})},
+                                 {"STLS", reading(tls, servers.trust)},
+                                 {"bare STLS client", [&] {
+                                      readWithBareTlsClient(tlsPort, servers.trust.authoritiesFile,
+                                                            count);
+                                  }}});
 }
 
 void sendToList(const SmtpSettings& settings, const TlsTrust& trust, const OutgoingMessage& message,
@@ -124,9 +213,9 @@ int runTlsListSendBenchmark(const QStringList& args) {
     tls.server = servers.tls.smtpAddress();
     std::printf("tlslistsend: %d recipients, %d repetitions, clear against STARTTLS\n", count,
                 repetitions);
-    return compare(
-        repetitions, [&] { sendToList(clear, {}, message, false); },
-        [&] { sendToList(tls, servers.trust, message, true); });
+    return compare(repetitions,
+                   {{"clear", [&] { sendToList(clear, {}, message, false); }},
+                    {"STARTTLS", [&] { sendToList(tls, servers.trust, message, true); }}});
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct Pop3Session::Impl {
     void quit() { quitAndClose(*transport); }
 
     // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
-    void secure(const TlsTrust& trust, const QString& endpoint) {
+    void upgradeWhenOffered(const TlsTrust& trust, const QString& endpoint) {
         if (askCapabilities(*transport).contains("STLS")) {
             transport->writeLine("STLS");
             const ServerReply reply = readReply(*transport);
@@ -60,7 +60,7 @@ void Pop3Session::connect(const Pop3Settings& settings, const TlsTrust& trust) {
     try {
         if (address.implicitTls) d->transport->startTls(trust);
         readOkReply(*d->transport);
-        if (!address.implicitTls) d->secure(trust, endpointText(address.where));
+        if (!address.implicitTls) d->upgradeWhenOffered(trust, endpointText(address.where));
         d->expectOk("USER " + settings.user.toUtf8());
         d->expectOk("PASS " + settings.password.toUtf8());
     } catch (...) {

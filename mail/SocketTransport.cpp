@@ -177,12 +177,17 @@ private:
         }
     }
 
-    // Bytes already received in the clear, read or not, never count after the handshake.
+    // Bytes already received in the clear, read or not, never count after the handshake. A
+    // server sends nothing between its go-ahead and the handshake; more than a line's worth
+    // is not waited out here, it breaks the handshake instead.
     void dropUnreadClearText() {
         buffer_.clear();
         start_ = 0;
         char scrap[4096];
-        while (::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+        for (qsizetype dropped = 0; dropped < kMaxLineBytes;) {
+            const ssize_t count = ::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT);
+            if (count <= 0) break;
+            dropped += count;
         }
     }
 

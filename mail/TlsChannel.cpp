@@ -141,6 +141,8 @@ struct TlsChannel::Impl {
         SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
         // Servers often close without the TLS farewell; that reads as an ordinary close.
         SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+        // Whole receives instead of a header then a body per record: half the system calls.
+        SSL_CTX_set_read_ahead(context.get(), 1);
         SSL_CTX_set_default_verify_paths(context.get());
         if (!trust.authoritiesFile.isEmpty() &&
             !SSL_CTX_load_verify_locations(
