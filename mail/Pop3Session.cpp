@@ -1,5 +1,7 @@
 #include "mail/Pop3Session.h"
 
+#include <optional>
+
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "mail/Pop3Answers.h"
@@ -15,6 +17,8 @@ constexpr int kPositiveCode = 1;  // "+OK"
 
 struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
+    // The CAPA answer of this connection while it still holds (RFC 2595: not after STLS).
+    std::optional<QList<QByteArray>> capabilities;
 
     ServerReply expectOk(const QByteArray& line) {
         transport->writeLine(line);
@@ -29,10 +33,12 @@ struct Pop3Session::Impl {
 
     // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
     void upgradeWhenOffered(const TlsTrust& trust, const QString& endpoint) {
-        if (askCapabilities(*transport).contains("STLS")) {
+        capabilities = askCapabilities(*transport);
+        if (capabilities->contains("STLS")) {
             transport->writeLine("STLS");
             const ServerReply reply = readReply(*transport);
             if (reply.code == kPositiveCode) {
+                capabilities.reset();
                 transport->startTls(trust);
                 return;
             }
@@ -55,6 +61,7 @@ void Pop3Session::connect(const Pop3Settings& settings, const TlsTrust& trust) {
     requireOneLine(settings.user, QStringLiteral("user name"));
     requireOneLine(settings.password, QStringLiteral("password"));
     d->transport->close();
+    d->capabilities.reset();
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
     d->transport->open(address.where);
     try {
@@ -96,7 +103,9 @@ void Pop3Session::deleteMessage(int n) {
 void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
     // An empty mailbox needs no command at all.
     if (count <= 0) return;
-    if (offersPipelining(*d->transport)) {
+    const bool pipelining =
+        d->capabilities ? d->capabilities->contains("PIPELINING") : offersPipelining(*d->transport);
+    if (pipelining) {
         readHeadersPipelined(*d->transport, count, examine);
         return;
     }

@@ -34,7 +34,8 @@ public:
     bool readHeader(int n, QList<QByteArray>& lines);
     // Reads the headers of messages 1 to count in order, hands each to `examine` and deletes
     // the messages it asks to. When the server's CAPA lists PIPELINING the commands go out
-    // ahead of their answers; otherwise each is readHeader and deleteMessage in turn. Throws
+    // ahead of their answers; otherwise each is readHeader and deleteMessage in turn. The CAPA
+    // answer read before the log-in serves; after a TLS start CAPA is asked again here. Throws
     // MailError as deleteMessage does.
     void readHeaders(int count, const HeaderExamination& examine);
     void deleteMessage(int n);

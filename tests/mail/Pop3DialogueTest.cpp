@@ -9,13 +9,11 @@
 
 namespace {
 
-// A server without TLS: CAPA is asked, then the log-in goes on in the clear.
+// A server that does not know CAPA: no TLS, so the log-in goes on in the clear, and the headers
+// are read one command at a time.
 const QStringList kLogIn = {"S: +OK POP3 ready",       "C: CAPA", "S: -ERR unknown command",
                             "C: USER bob@velkin.test", "S: +OK",  "C: PASS pw-bob",
                             "S: +OK logged in"};
-// Asked once there are headers to read; a server that does not know CAPA gets one command at a
-// time.
-const QStringList kNoPipelining = {"C: CAPA", "S: -ERR unknown command"};
 
 struct Retrieval {
     QStringList headers;  // "<n> read|failed <subject>" per message
@@ -82,8 +80,8 @@ TEST(Pop3Dialogue, ReadsHeadersAndDeletesVelkins) {
     playRows({
         {"two messages, the velkin deleted",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 320" << kNoPipelining
-                       << top(1, {"Subject: [T] hi", "From: a@x.test", "", "."}) << "C: DELE 1"
+                       << "S: +OK 2 320" << top(1, {"Subject: [T] hi", "From: a@x.test", "", "."})
+                       << "C: DELE 1"
                        << "S: +OK" << top(2, {"Subject: other", "", "."}) << "C: Quit",
          {"1 read [T] hi", "2 read other"}},
         {"empty mailbox: no TOP",
@@ -93,17 +91,16 @@ TEST(Pop3Dialogue, ReadsHeadersAndDeletesVelkins) {
          {}},
         {"a header without its empty line ends at the final dot",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 1 20" << kNoPipelining << top(1, {"Subject: x", "."})
-                       << "C: Quit",
+                       << "S: +OK 1 20" << top(1, {"Subject: x", "."}) << "C: Quit",
          {"1 read x"}},
         {"a dot-stuffed header line and blank lines before the final dot",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 1 20" << kNoPipelining
-                       << top(1, {"..X: y", "Subject: z", "", "", "", "."}) << "C: Quit",
+                       << "S: +OK 1 20" << top(1, {"..X: y", "Subject: z", "", "", "", "."})
+                       << "C: Quit",
          {"1 read z"}},
         {"binary bytes and NULs in a header do no harm",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 1 20" << kNoPipelining
+                       << "S: +OK 1 20"
                        << top(1, {"Subject: a" + QString(QChar(0)) + "b\x7f\x01",
                                   QString::fromLatin1("X: \xff\xfe"), "", "."})
                        << "C: Quit",
@@ -115,33 +112,35 @@ TEST(Pop3Dialogue, HeaderFailuresKeepEarlierValuesAndTheRetrievalGoesOn) {
     playRows({
         {"an extra line before the final dot: failed, values kept, next message in step",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 40" << kNoPipelining
-                       << top(1, {"Subject: [T] kept", "", "stray line", "."}) << "C: DELE 1"
+                       << "S: +OK 2 40" << top(1, {"Subject: [T] kept", "", "stray line", "."})
+                       << "C: DELE 1"
                        << "S: +OK" << top(2, {"Subject: next", "", "."}) << "C: Quit",
          {"1 failed [T] kept", "2 read next"}},
         {"TOP refused",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 40" << kNoPipelining << "C: TOP 1 0"
+                       << "S: +OK 2 40"
+                       << "C: TOP 1 0"
                        << "S: -ERR no such message" << top(2, {"Subject: second", "", "."})
                        << "C: Quit",
          {"1 failed ", "2 read second"}},
         {"server closes in the middle of a header",
          QStringList() << kLogIn << "C: STAT"
-                       << "S: +OK 2 40" << kNoPipelining
-                       << top(1, {"Subject: partial", "From: a@x.test"}) << "CLOSE",
+                       << "S: +OK 2 40" << top(1, {"Subject: partial", "From: a@x.test"})
+                       << "CLOSE",
          {"1 failed partial", "2 failed "}},
     });
 }
 
 TEST(Pop3Dialogue, PipelinesTheHeaderReadingWhenOffered) {
-    const QStringList stat3 = QStringList() << kLogIn << "C: STAT"
-                                            << "S: +OK 3 900"
+    // The CAPA answer before the log-in serves the header reading too.
+    const QStringList stat3 = QStringList() << "S: +OK POP3 ready"
                                             << "C: CAPA"
                                             << "S: +OK capability list follows"
                                             << "S: TOP"
                                             << "S: PIPELINING"
                                             << "S: SASL PLAIN"
-                                            << "S: ."
+                                            << "S: ." << kLogIn.mid(3) << "C: STAT"
+                                            << "S: +OK 3 900"
                                             << "C: TOP 1 0"
                                             << "C: TOP 2 0"
                                             << "C: TOP 3 0";
@@ -211,18 +210,16 @@ TEST(Pop3Dialogue, BoundsWhatAServerCanMakeTheClientRead) {
         {
             {"silent in the middle of a header",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40" << kNoPipelining << top(1, {"Subject: partial"})
-                           << "WAIT 1500",
+                           << "S: +OK 1 40" << top(1, {"Subject: partial"}) << "WAIT 1500",
              {"1 failed partial"}},
             {"a header line of two megabytes",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40" << kNoPipelining
+                           << "S: +OK 1 40"
                            << top(1, {"Subject: before", "X: " + QString(2 << 20, 'x')}),
              {"1 failed before"}},
             {"a header of 100,000 lines",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40" << kNoPipelining
-                           << top(1, QStringList{"Subject: huge"} + endless),
+                           << "S: +OK 1 40" << top(1, QStringList{"Subject: huge"} + endless),
              {"1 failed huge"}},
         },
         300);

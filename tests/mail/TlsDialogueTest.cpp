@@ -452,3 +452,28 @@ TEST_F(Tls, APeerGoneDuringAWriteIsAnErrorTheProgramSurvives) {
         << error.toStdString();
     EXPECT_FALSE(transport->isOpen());
 }
+
+TEST_F(Tls, Pop3CapabilitiesLearntInTheClearAreAskedAgainOverTls) {
+    // RFC 2595: what the server said before the handshake no longer counts, so the header
+    // reading asks CAPA again to learn whether it may pipeline.
+    ScriptedServer server(
+        {"S: +OK ready", "C: CAPA",        "S: +OK",    "S: STLS", "S: PIPELINING",
+         "S: .",         "C: STLS",        "S: +OK go", "TLS",     "C: USER bob",
+         "S: +OK",       "C: PASS pw-bob", "S: +OK",    "C: STAT", "S: +OK 1 90",
+         "C: CAPA",      "S: +OK",         "S: TOP",    "S: .",    "C: TOP 1 0",
+         "S: +OK",       "S: Subject: hi", "S: ",       "S: .",    "C: Quit"},
+        certificates().server());
+    Pop3Session session(makeSocketTransport(5'000));
+    session.connect({server.address(), QStringLiteral("bob"), QStringLiteral("pw-bob")},
+                    authorityTrusted());
+    QStringList subjects;
+    session.readHeaders(session.messageCount(),
+                        [&](int, bool read, const QList<QByteArray>& lines) {
+                            if (read) subjects << QString::fromLatin1(lines.value(0));
+                            return false;
+                        });
+    session.disconnect();
+    EXPECT_EQ(subjects, QStringList{QStringLiteral("Subject: hi")});
+    EXPECT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+}

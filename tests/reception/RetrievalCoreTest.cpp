@@ -73,12 +73,11 @@ TEST(RetrievalTestMode, TwentyEntriesAtMidnightWithTheNameAloneInTheSortKey) {
 }
 
 TEST(RetrievalCore, KeepsVelkinsAndReportsEveryStepInOrder) {
-    ScriptedServer server(
-        kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: CAPA", "S: -ERR", "C: TOP 1 0"} +
-        header({"Subject: [T] hello", "From: Ann <ann@x.test>",
-                "Date: Tue, 5 Mar 2024 14:07:09 +0100"}) +
-        QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
-        header({"Subject: other", "From: bob@x.test"}) + QStringList{"C: Quit"});
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] hello", "From: Ann <ann@x.test>",
+                                  "Date: Tue, 5 Mar 2024 14:07:09 +0100"}) +
+                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+                          header({"Subject: other", "From: bob@x.test"}) + QStringList{"C: Quit"});
     RecordingDesk desk;
     Pop3Session session;
     const QString status = retrieveVelkins(session, requestFor(server, true), desk);
@@ -106,9 +105,9 @@ TEST(RetrievalCore, EmptyMailboxSendsNoTopAndSaysNoMessage) {
 
 TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
     // An extra line before the final "." fails the reading; the lines read before it count.
-    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 1 100", "C: CAPA", "S: -ERR",
-                                               "C: TOP 1 0", "S: +OK", "S: Subject: [T] partial",
-                                               "S: ", "S: extra", "S: .", "C: Quit"});
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 1 100", "C: TOP 1 0", "S: +OK",
+                                               "S: Subject: [T] partial", "S: ", "S: extra", "S: .",
+                                               "C: Quit"});
     RecordingDesk desk;
     Pop3Session session;
     EXPECT_EQ(retrieveVelkins(session, requestFor(server), desk),
