@@ -1,5 +1,6 @@
 #include "bench/BarePop3Client.h"
 
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,15 +17,30 @@ namespace {
 class BareClient {
 public:
     explicit BareClient(quint16 port) : fd_(loopbackSocket(port)) { expectOk(); }
-    ~BareClient() { ::close(fd_); }
+    ~BareClient() {
+        SSL_free(tls_);
+        SSL_CTX_free(context_);
+        ::close(fd_);
+    }
 
+    void startTls(const QString& authorities) {
+        command("STLS");
+        context_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context_, authorities.toLocal8Bit().constData(), nullptr);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_read_ahead(context_, 1);
+        tls_ = SSL_new(context_);
+        SSL_set_fd(tls_, fd_);
+        if (SSL_connect(tls_) != 1) throw std::runtime_error("bare client: TLS handshake failed");
+    }
     void command(const QByteArray& line) {
         send(line + "\r\n");
         expectOk();
     }
     void send(const QByteArray& bytes) {
-        if (::send(fd_, bytes.constData(), bytes.size(), 0) != bytes.size())
-            throw std::runtime_error("bare client: send failed");
+        const qsizetype sent = tls_ ? SSL_write(tls_, bytes.constData(), int(bytes.size()))
+                                    : ::send(fd_, bytes.constData(), bytes.size(), 0);
+        if (sent != bytes.size()) throw std::runtime_error("bare client: send failed");
     }
     void readTopAnswer() {
         expectOk();
@@ -54,13 +70,17 @@ private:
                 start_ = 0;
             }
             if (filled_ == sizeof buffer_) throw std::runtime_error("bare client: line too long");
-            const ssize_t got = ::recv(fd_, buffer_ + filled_, sizeof buffer_ - filled_, 0);
+            const int room = int(sizeof buffer_ - filled_);
+            const ssize_t got = tls_ ? SSL_read(tls_, buffer_ + filled_, room)
+                                     : ::recv(fd_, buffer_ + filled_, room, 0);
             if (got <= 0) throw std::runtime_error("bare client: connection closed");
             filled_ += got;
         }
     }
 
     int fd_;
+    SSL_CTX* context_ = nullptr;
+    SSL* tls_ = nullptr;
     char buffer_[64 * 1024];
     qsizetype start_ = 0;
     qsizetype filled_ = 0;
@@ -70,7 +90,8 @@ QByteArray topLine(int n) {
     return "TOP " + QByteArray::number(n) + " 0\r\n";
 }
 
-void logIn(BareClient& client, const QString& address) {
+void logIn(BareClient& client, const QString& address, const QString& tlsAuthorities) {
+    if (!tlsAuthorities.isEmpty()) client.startTls(tlsAuthorities);
     client.command("USER " + address.toUtf8());
     client.command("PASS " + MailServers::password(address).toUtf8());
     client.command("STAT");
@@ -78,9 +99,10 @@ void logIn(BareClient& client, const QString& address) {
 
 }  // namespace
 
-void readWithBareClient(quint16 port, const QString& address, int count) {
+void readWithBareClient(quint16 port, const QString& address, int count,
+                        const QString& tlsAuthorities) {
     BareClient client(port);
-    logIn(client, address);
+    logIn(client, address, tlsAuthorities);
     for (int n = 1; n <= count; ++n) {
         client.send(topLine(n));
         client.readTopAnswer();
@@ -88,9 +110,10 @@ void readWithBareClient(quint16 port, const QString& address, int count) {
     client.command("QUIT");
 }
 
-void readWithBarePipelinedClient(quint16 port, const QString& address, int count, int window) {
+void readWithBarePipelinedClient(quint16 port, const QString& address, int count, int window,
+                                 const QString& tlsAuthorities) {
     BareClient client(port);
-    logIn(client, address);
+    logIn(client, address, tlsAuthorities);
     int sent = 0;
     for (int answered = 0; answered < count; ++answered) {
         if (sent - answered <= window / 2) {

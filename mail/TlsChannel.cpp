@@ -5,7 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
-#include <signal.h>
+#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QStringList>
@@ -84,39 +84,33 @@ QString fingerprintOf(X509* certificate) {
         QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex(':').toUpper());
 }
 
-// The library writes to the socket with write(), which raises SIGPIPE once the peer has gone,
-// and that signal would end the whole program. It is held back for this thread during each
-// library call, and one raised by the call is taken off before the signal is let through again.
-class HeldBackSigpipe {
-public:
-    HeldBackSigpipe() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~HeldBackSigpipe() {
-        const int savedErrno = errno;
-        sigset_t pending;
-        sigpending(&pending);
-        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec noWait{};
-            while (sigtimedwait(&pipe_, nullptr, &noWait) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-        errno = savedErrno;
-    }
-    HeldBackSigpipe(const HeldBackSigpipe&) = delete;
-    HeldBackSigpipe& operator=(const HeldBackSigpipe&) = delete;
+// The library's own socket writes use write(), whose SIGPIPE, once the peer has gone, would end
+// the whole program. This socket BIO is the library's in all but its writes, which go through
+// send() with MSG_NOSIGNAL, as the clear connection's do.
+int sendWithoutSigpipe(BIO* bio, const char* data, int length) {
+    errno = 0;
+    const ssize_t sent = ::send(int(BIO_get_fd(bio, nullptr)), data, size_t(length), MSG_NOSIGNAL);
+    BIO_clear_retry_flags(bio);
+    if (sent <= 0 && BIO_sock_should_retry(int(sent))) BIO_set_retry_write(bio);
+    return int(sent);
+}
 
-private:
-    sigset_t pipe_;
-    sigset_t previous_;
-    bool wasPending_ = false;
-};
+BIO_METHOD* socketWithoutSigpipe() {
+    static BIO_METHOD* const method = [] {
+        const BIO_METHOD* socket = BIO_s_socket();
+        BIO_METHOD* own =
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                         "socket without SIGPIPE");
+        BIO_meth_set_write(own, sendWithoutSigpipe);
+        BIO_meth_set_read(own, BIO_meth_get_read(socket));
+        BIO_meth_set_puts(own, BIO_meth_get_puts(socket));
+        BIO_meth_set_ctrl(own, BIO_meth_get_ctrl(socket));
+        BIO_meth_set_create(own, BIO_meth_get_create(socket));
+        BIO_meth_set_destroy(own, BIO_meth_get_destroy(socket));
+        return own;
+    }();
+    return method;
+}
 
 void setBlocking(int fd, bool blocking) {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -151,7 +145,13 @@ struct TlsChannel::Impl {
         SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, recordRefusal);
 
         connection.reset(SSL_new(context.get()));
-        if (!connection || !SSL_set_fd(connection.get(), fd)) fail(libraryReason());
+        BIO* socket = BIO_new(socketWithoutSigpipe());
+        if (!connection || !socket) {
+            BIO_free(socket);
+            fail(libraryReason());
+        }
+        BIO_set_fd(socket, fd, BIO_NOCLOSE);
+        SSL_set_bio(connection.get(), socket, socket);
         SSL_set_app_data(connection.get(), &refusals);
         const QByteArray host = peer.host.toUtf8();
         const bool isAddress = !QHostAddress(peer.host).isNull();
@@ -175,7 +175,6 @@ struct TlsChannel::Impl {
             ~RestoreBlocking() { setBlocking(fd, true); }
         } restore{fd};
         for (;;) {
-            const HeldBackSigpipe held;
             ERR_clear_error();
             errno = 0;
             const int result = SSL_connect(connection.get());
@@ -252,14 +251,12 @@ TlsChannel::TlsChannel(int fd, const HostPort& peer, const TlsTrust& trust, int 
 TlsChannel::~TlsChannel() = default;
 
 ssize_t TlsChannel::read(char* into, size_t size) {
-    const HeldBackSigpipe held;  // a read may answer the server, and so write
     ERR_clear_error();
     errno = 0;
     return d->outcome(SSL_read(d->connection.get(), into, int(std::min<size_t>(size, INT_MAX))));
 }
 
 ssize_t TlsChannel::write(const char* from, size_t size) {
-    const HeldBackSigpipe held;
     ERR_clear_error();
     errno = 0;
     return d->outcome(SSL_write(d->connection.get(), from, int(std::min<size_t>(size, INT_MAX))));
