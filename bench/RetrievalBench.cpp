@@ -39,7 +39,7 @@ public:
     QString step;
     void setStatus(const QString& text) override { status = text; }
     void setStepText(const QString& text) override { step = text; }
-    void addEntry(const QString& entry) override { list.add(entry); }
+    void addEntries(const QStringList& entries) override { list.addAll(entries); }
     void hideProgress() override {}
     void pump() override { QCoreApplication::processEvents(); }
 };

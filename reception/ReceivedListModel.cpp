@@ -60,6 +60,53 @@ int ReceivedListModel::add(const QString& text) {
     return row;
 }
 
+void ReceivedListModel::addAll(const QStringList& texts) {
+    if (texts.isEmpty()) return;
+    const int oldCount = int(rows_.size());
+    // Appended first, so views see one insertion, then moved into place in one layout change.
+    beginInsertRows({}, oldCount, oldCount + int(texts.size()) - 1);
+    for (const QString& text : texts) rows_.append(ReceivedRow{text, false});
+    endInsertRows();
+
+    // The new rows in list order, equal texts in arrival order; each goes after the old rows
+    // it does not sort before, as add() would put it.
+    std::vector<int> incoming(texts.size());
+    std::iota(incoming.begin(), incoming.end(), oldCount);
+    std::stable_sort(incoming.begin(), incoming.end(), [this](int a, int b) {
+        return receivedOrderLess(rows_[a].text, rows_[b].text);
+    });
+    std::vector<int> order;  // the old row of each new row
+    order.reserve(rows_.size());
+    int nextOld = 0;
+    for (const int row : incoming) {
+        const auto place =
+            std::upper_bound(rows_.cbegin() + nextOld, rows_.cbegin() + oldCount, rows_[row].text,
+                             [](const QString& t, const ReceivedRow& old) {
+                                 return receivedOrderLess(t, old.text);
+                             });
+        for (const int end = int(place - rows_.cbegin()); nextOld < end; ++nextOld)
+            order.push_back(nextOld);
+        order.push_back(row);
+    }
+    for (; nextOld < oldCount; ++nextOld) order.push_back(nextOld);
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<ReceivedRow> sorted;
+    sorted.reserve(rows_.size());
+    std::vector<int> newRowOf(order.size());
+    for (int row = 0; row < int(order.size()); ++row) {
+        sorted.append(std::move(rows_[order[row]]));
+        newRowOf[order[row]] = row;
+    }
+    rows_ = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) to.append(this->index(newRowOf[index.row()]));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void ReceivedListModel::setRows(QList<ReceivedRow> rows) {
     // Each text folded once, then compared code unit by code unit: the same order as the
     // case-insensitive comparison, without folding both texts again at every comparison.

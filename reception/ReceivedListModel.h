@@ -26,6 +26,9 @@ public:
 
     // Sorted insertion with an empty check mark; returns the new row.
     int add(const QString& text);
+    // The same for many texts at once, each placed as add() would place it in turn, with one
+    // insertion and one reordering for views to follow instead of one insertion per text.
+    void addAll(const QStringList& texts);
     // Replaces everything at once, then sorts: one reset instead of a sorted insert per row.
     void setRows(QList<ReceivedRow> rows);
     void setTexts(const QStringList& texts);

@@ -25,7 +25,9 @@ public:
     void setStepText(const QString& text) override {
         if (msq) msq->setStepText(text);
     }
-    void addEntry(const QString& entry) override { desk_.SelectionC->list()->add(entry); }
+    void addEntries(const QStringList& entries) override {
+        desk_.SelectionC->list()->addAll(entries);
+    }
     void hideProgress() override {
         if (msq) msq->hideBox();
     }

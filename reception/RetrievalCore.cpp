@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <functional>
+#include <mutex>
+#include <utility>
 
 #include "app/OffThread.h"
 #include "mail/HeaderReading.h"
@@ -14,9 +16,49 @@ const QString kTestDomain = QStringLiteral("example.com");
 // Hands a step's outcome to the user-interface thread; steps arrive there in order.
 using PostToDesk = std::function<void(std::function<void()>)>;
 
+// One message's outcome for the desk.
+struct MessageStep {
+    QString status;
+    QString subject;
+    QString entry;  // null when the message is no velkin
+};
+
+// The messages read and not yet shown. The worker adds to it and the user-interface thread
+// takes all of it at once, so however fast the headers come, the desk is told once per turn
+// of its event loop and the list takes the entries of that turn in one insertion.
+class PendingSteps {
+public:
+    // True when nothing was pending: only then is the desk to be told.
+    bool add(MessageStep step) {
+        std::lock_guard lock(mutex_);
+        steps_.append(std::move(step));
+        return steps_.size() == 1;
+    }
+
+    void showOn(RetrievalDesk& desk) {
+        QList<MessageStep> steps;
+        {
+            std::lock_guard lock(mutex_);
+            steps.swap(steps_);
+        }
+        if (steps.isEmpty()) return;
+        QStringList entries;
+        for (const MessageStep& step : steps)
+            if (!step.entry.isNull()) entries.append(step.entry);
+        // The texts of the steps before the last would only flash by.
+        desk.setStatus(steps.constLast().status);
+        desk.setStepText(steps.constLast().subject);
+        if (!entries.isEmpty()) desk.addEntries(entries);
+    }
+
+private:
+    std::mutex mutex_;
+    QList<MessageStep> steps_;
+};
+
 // The whole dialogue, on the worker thread: the session is used by that one thread only.
 QString talkToServer(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk,
-                     const PostToDesk& post) {
+                     PendingSteps& pending, const PostToDesk& post) {
     if (session.connected()) session.disconnect();
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     session.connect(request.settings);
@@ -33,11 +75,8 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             ++kept;
             entry = makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
         }
-        post([&desk, status, subject = fields.subject, entry] {
-            desk.setStatus(status);
-            desk.setStepText(subject);
-            if (!entry.isNull()) desk.addEntry(entry);
-        });
+        if (pending.add({status, fields.subject, entry}))
+            post([&pending, &desk] { pending.showOn(desk); });
         return !entry.isNull() && request.deleteKept;
     });
     // QUIT makes the server apply the deletions.
@@ -51,13 +90,15 @@ QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
                         RetrievalDesk& desk) {
     // The worker posts to this object; this thread's event loop runs the posts while it waits.
     QObject deskSide;
+    PendingSteps pending;
     const PostToDesk post = [&deskSide](std::function<void()> step) {
         QMetaObject::invokeMethod(&deskSide, std::move(step), Qt::QueuedConnection);
     };
     QString status;
     std::exception_ptr failure;
     try {
-        status = callOffUiThread([&] { return talkToServer(session, request, desk, post); });
+        status =
+            callOffUiThread([&] { return talkToServer(session, request, desk, pending, post); });
     } catch (...) {
         failure = std::current_exception();
     }

@@ -11,8 +11,8 @@ class RetrievalDesk {
 public:
     virtual ~RetrievalDesk() = default;
     virtual void setStatus(const QString& text) = 0;
-    virtual void setStepText(const QString& text) = 0;  // the progress box's text line
-    virtual void addEntry(const QString& entry) = 0;
+    virtual void setStepText(const QString& text) = 0;        // the progress box's text line
+    virtual void addEntries(const QStringList& entries) = 0;  // in the order read
     virtual void hideProgress() = 0;
     virtual void pump() = 0;  // lets queued events run once the dialogue is over
 };
@@ -25,7 +25,8 @@ struct RetrievalRequest {
 
 // Reads the header of every message in the mailbox and hands the velkins among them to the
 // desk as new entries, deleting them on the server when asked. The dialogue runs on a worker
-// thread while this thread's event loop keeps turning and shows each step as it comes.
+// thread while this thread's event loop keeps turning; at each turn the desk gets the latest
+// status and step text and, together, the entries read since the turn before.
 // Returns the final status line; a failure of the mail dialogue is thrown as MailError once
 // the progress box is hidden.
 QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk);

@@ -66,3 +66,15 @@ TEST(ScriptedServer, WaitKeepsTheLineSilent) {
     ASSERT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
 }
+
+TEST(ScriptedServer, SendsTheStartOfALineAloneBeforeItsRest) {
+    ScriptedServer server({"P: 25", "WAIT 300", "S: 0 ok", "CLOSE"});
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(socket.waitForConnected(5'000));
+    ASSERT_TRUE(socket.waitForReadyRead(5'000));
+    EXPECT_EQ(socket.readAll(), "25");
+    EXPECT_EQ(readServerLine(socket), "0 ok\r\n");
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 
 #include "reception/ReceivedListModel.h"
 
@@ -25,6 +27,50 @@ TEST(ReceivedListModel, AddPlacesEachTextInCaseInsensitiveOrder) {
     // New entries ("0") above seen ones; "1A" and "1a" compare equal and keep arrival order.
     EXPECT_EQ(texts(list), (QStringList{"", "0Alpha", "0zeta", "1A", "1a", "1b"}));
     EXPECT_EQ(checks(list), QList<bool>(6, false));
+}
+
+TEST(ReceivedListModel, AddAllPlacesTextsAsAddingThemInTurnWouldWithOneInsertion) {
+    struct Case {
+        const char* name;
+        QStringList before;
+        QStringList batch;
+    };
+    const Case cases[] = {
+        {"into an empty list", {}, {"0b", "0A", "0a", "1x"}},
+        {"among seen rows, equal texts after the old ones",
+         {"1b", "1A", "1d"},
+         {"0new", "1a", "1c", "1B", "1e", "1A"}},
+        {"all after the old rows", {"0a", "0b"}, {"1z", "1y"}},
+        {"a single text", {"1a", "1c"}, {"1b"}},
+    };
+    for (const Case& c : cases) {
+        ReceivedListModel added;
+        ReceivedListModel batched;
+        for (const QString& text : c.before) {
+            added.add(text);
+            batched.add(text);
+        }
+        if (!c.before.isEmpty()) batched.setChecked(0, true);
+        const QString firstOld = c.before.isEmpty() ? QString() : batched.text(0);
+        const QPersistentModelIndex followed = batched.index(0);
+        QAbstractItemModelTester tester(&batched,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy inserted(&batched, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reordered(&batched, &QAbstractItemModel::layoutChanged);
+
+        for (const QString& text : c.batch) added.add(text);
+        batched.addAll(c.batch);
+
+        EXPECT_EQ(texts(batched), texts(added)) << c.name;
+        EXPECT_EQ(inserted.size(), 1) << c.name;
+        EXPECT_EQ(reordered.size(), 1) << c.name;
+        if (!c.before.isEmpty()) {
+            // The old row and its check mark travel together, and so does a view's index on it.
+            EXPECT_EQ(batched.text(followed.row()), firstOld) << c.name;
+            EXPECT_TRUE(batched.isChecked(followed.row())) << c.name;
+            EXPECT_EQ(checks(batched).count(true), 1) << c.name;
+        }
+    }
 }
 
 TEST(ReceivedListModel, SetRowsSortsOnceAndKeepsEachRowsCheckMark) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "mail/MailError.h"
 #include "reception/RetrievalCore.h"
 #include "tests/support/ScriptedServer.h"
@@ -10,9 +13,17 @@ namespace {
 class RecordingDesk : public RetrievalDesk {
 public:
     QStringList events;
-    void setStatus(const QString& text) override { events << "status " + text; }
+    // Runs when the first status is shown, keeping this thread from its event loop meanwhile.
+    std::function<void()> holdAtFirstStatus;
+
+    void setStatus(const QString& text) override {
+        events << "status " + text;
+        if (holdAtFirstStatus) std::exchange(holdAtFirstStatus, nullptr)();
+    }
     void setStepText(const QString& text) override { events << "step " + text; }
-    void addEntry(const QString& entry) override { events << "entry " + entry; }
+    void addEntries(const QStringList& entries) override {
+        events << "entries " + entries.join(QLatin1Char('|'));
+    }
     void hideProgress() override { events << QStringLiteral("hide"); }
     void pump() override { events << QStringLiteral("pump"); }
 };
@@ -72,24 +83,48 @@ TEST(RetrievalTestMode, TwentyEntriesAtMidnightWithTheNameAloneInTheSortKey) {
                                           "00:00\t[t] Message n\u00b0 20\t"));
 }
 
-TEST(RetrievalCore, KeepsVelkinsAndReportsEveryStepInOrder) {
-    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
-                          header({"Subject: [T] hello", "From: Ann <ann@x.test>",
-                                  "Date: Tue, 5 Mar 2024 14:07:09 +0100"}) +
-                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
-                          header({"Subject: other", "From: bob@x.test"}) + QStringList{"C: Quit"});
+TEST(RetrievalCore, KeepsVelkinsAndShowsWhatArrivedDuringOneTurnAtOnce) {
+    ScriptedServer server(
+        kLogIn + QStringList{"C: STAT", "S: +OK 3 320", "C: TOP 1 0"} +
+        header({"Subject: [T] hello", "From: Ann <ann@x.test>",
+                "Date: Tue, 5 Mar 2024 14:07:09 +0100"}) +
+        QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+        header({"Subject: other", "From: bob@x.test"}) + QStringList{"C: TOP 3 0"} +
+        header({"Subject: [T] again", "From: cy@x.test", "Date: Wed, 6 Mar 2024 08:00:00 +0100"}) +
+        QStringList{"C: DELE 3", "S: +OK", "C: Quit"});
     RecordingDesk desk;
+    // The whole dialogue is over before this thread turns its event loop again.
+    desk.holdAtFirstStatus = [&server] { ASSERT_TRUE(server.waitFinished()); };
     Pop3Session session;
     const QString status = retrieveVelkins(session, requestFor(server, true), desk);
-    ASSERT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
-    EXPECT_EQ(status, QStringLiteral("1 velkin(s) , 1 other message(s) "));
+    EXPECT_EQ(status, QStringLiteral("2 velkin(s) , 1 other message(s) "));
     EXPECT_EQ(
         desk.events,
-        (QStringList{"status POP3 connection", "status Reading message 1 sur 2", "step [T] hello",
-                     "entry 0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 "
-                     "14:07\t[T] hello\t",
-                     "status Reading message 2 sur 2", "step other", "hide", "pump"}));
+        (QStringList{"status POP3 connection", "status Reading message 3 sur 3", "step [T] again",
+                     "entries 0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 "
+                     "14:07\t[T] hello\t|0202403060800cy@x.test\tcy@x.test\t06/03/2024 "
+                     "08:00\t[T] again\t",
+                     "hide", "pump"}));
+}
+
+TEST(RetrievalCore, StepsArrivingInSeparateTurnsAreShownInOrder) {
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] first", "From: ann@x.test"}) +
+                          QStringList{"WAIT 500", "C: TOP 2 0"} +
+                          header({"Subject: second", "From: bob@x.test"}) + QStringList{"C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    retrieveVelkins(session, requestFor(server), desk);
+    EXPECT_EQ(server.failure(), QString());
+    // While the server waits, the first message is shown alone.
+    EXPECT_EQ(
+        desk.events.mid(0, 4),
+        (QStringList{"status POP3 connection", "status Reading message 1 sur 2", "step [T] first",
+                     "entries 0189912300100ann@x.test\tann@x.test\t30/12/1899 "
+                     "01:00\t[T] first\t"}));
+    EXPECT_EQ(desk.events.mid(4),
+              (QStringList{"status Reading message 2 sur 2", "step second", "hide", "pump"}));
 }
 
 TEST(RetrievalCore, EmptyMailboxSendsNoTopAndSaysNoMessage) {
@@ -114,7 +149,7 @@ TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
               QStringLiteral("1 velkin(s) , 0 other message(s) "));
     EXPECT_TRUE(desk.events.contains(QStringLiteral("status RetrieveHeader error")));
     EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 1 sur 1")));
-    EXPECT_EQ(desk.events.filter(QStringLiteral("entry 0")).size(), 1);
+    EXPECT_EQ(desk.events.filter(QStringLiteral("entries 0")).size(), 1);
 }
 
 TEST(RetrievalCore, RefusedLogInLeavesTheConnectionStatusAndHidesTheProgressBox) {
