@@ -126,7 +126,9 @@ struct TlsChannel::Impl {
     QStringList refusals;
 
     [[noreturn]] void fail(const QString& reason) const {
-        throw MailError(tlsFailedText(endpoint, reason));
+        throw MailError(tlsFailedText(
+            endpoint,
+            reason.isEmpty() ? QStringLiteral("no reason given by the library") : reason));
     }
 
     void prepare(int fd, const HostPort& peer, const TlsTrust& trust) {
