@@ -55,19 +55,27 @@ bool isTokenChar(char c) {
     return uchar(c) > 32 && uchar(c) < 127 && c != '?';
 }
 
+// The end of a run of token characters starting at `from`.
+qsizetype tokenEnd(const QByteArray& value, qsizetype from) {
+    while (from < value.size() && isTokenChar(value[from])) ++from;
+    return from;
+}
+
 // The encoded word starting at `start` ("=?charset?letter?text?="), when it is one and its
-// charset is one the platform converts.
+// charset is one the platform converts. Neither the charset nor the text may hold a "?" or a
+// blank, so each scan stops at the next "?" and every candidate costs only its own length:
+// a value full of false starts is still read in linear time.
 std::optional<EncodedWord> encodedWordAt(const QByteArray& value, qsizetype start) {
-    const qsizetype charsetEnd = value.indexOf('?', start + 2);
-    if (charsetEnd <= start + 2 || charsetEnd + 2 >= value.size() || value[charsetEnd + 2] != '?')
+    const qsizetype charsetEnd = tokenEnd(value, start + 2);
+    if (charsetEnd == start + 2 || charsetEnd + 2 >= value.size() || value[charsetEnd] != '?' ||
+        value[charsetEnd + 2] != '?')
         return std::nullopt;
     const qsizetype textStart = charsetEnd + 3;
-    const qsizetype textEnd = value.indexOf("?=", textStart);
-    if (textEnd < 0) return std::nullopt;
+    const qsizetype textEnd = tokenEnd(value, textStart);
+    if (textEnd + 1 >= value.size() || value[textEnd] != '?' || value[textEnd + 1] != '=')
+        return std::nullopt;
     const QByteArray charsetField = value.mid(start + 2, charsetEnd - start - 2);
     const QByteArray text = value.mid(textStart, textEnd - textStart);
-    for (const char c : charsetField + text)
-        if (!isTokenChar(c)) return std::nullopt;
     // RFC 2231 5: "charset*language".
     const QByteArray charset = charsetField.first(
         charsetField.contains('*') ? charsetField.indexOf('*') : charsetField.size());

@@ -7,7 +7,8 @@
 
 struct TlsTrust;
 
-// How long connecting, and every single read, may wait before the session gives up.
+// How long connecting may take, and how long the answer to one command (every line of it, and
+// the greeting after connecting) may take to arrive in full, before the session gives up.
 inline constexpr int kDefaultNetworkTimeoutMs = 60'000;
 
 // A server address as typed: "host", "host:port", "[v6]:port" or "[v6]".
@@ -28,7 +29,8 @@ public:
     virtual void writeLine(const QByteArray& line) = 0;
     // Sends several lines in one write (message data); each gets CR LF.
     virtual void writeLines(const QList<QByteArray>& lines) = 0;
-    // One line without its line end; throws when the peer closes or the wait times out.
+    // One line without its line end; throws when the peer closes or when the answer to what was
+    // last sent (or the greeting) is not complete within the time-out.
     virtual QByteArray readLine() = 0;
     // Turns the open connection into a TLS one: the handshake, then the certificate checks
     // against the host that was opened. Whatever arrived in the clear and was not read yet is

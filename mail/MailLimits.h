@@ -16,5 +16,10 @@ inline constexpr int kMaxReplyLines = 1'000;
 inline constexpr int kMaxHeaderLines = 10'000;
 inline constexpr int kMaxHeaderBytes = 1024 * 1024;
 
+// A server's line quoted in an error is cut to this many characters: real refusals say what
+// they mean in far fewer, and the error box stays readable whatever a hostile server sends.
+inline constexpr int kMaxShownServerCharacters = 300;
+
 QString lineTooLongText();
 QString replyTooLongText();
+QString headerTooLongText();

@@ -107,3 +107,9 @@ QString tlsRequiredText(const QString& endpoint, const QString& what) {
                "the section [TLS] of velkin.ini, then try again.")
         .arg(endpoint, what);
 }
+
+QString headerTooLongText() {
+    return QStringLiteral("The server sent a header of more than %1 lines or %2 bytes.")
+        .arg(kMaxHeaderLines)
+        .arg(kMaxHeaderBytes);
+}

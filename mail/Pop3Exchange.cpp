@@ -25,7 +25,7 @@ ServerReply readOkReply(LineTransport& transport) {
     return reply;
 }
 
-bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines) {
+bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines, QString& failure) {
     try {
         readOkReply(transport);
         TopAnswerReader reader(lines);
@@ -36,16 +36,26 @@ bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines) {
                 case TopAnswerReader::Progress::Succeeded:
                     return true;
                 case TopAnswerReader::Progress::Failed:
+                    failure = QStringLiteral("The answer to TOP held more than a header.");
                     return false;
                 case TopAnswerReader::Progress::Overflowed:
+                    // The rest of the answer cannot be followed.
                     transport.close();
+                    failure = headerTooLongText();
                     return false;
             }
         }
-    } catch (...) {
+    } catch (const MailError& error) {
         // Any failure is only a failed reading; the lines that did arrive stay.
-        return false;
+        failure = error.text();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
     }
+    return false;
+}
+
+void stopWhenDisconnected(const LineTransport& transport, bool read, const QString& failure) {
+    if (!read && !transport.isOpen()) throw MailError(failure);
 }
 
 QList<QByteArray> askCapabilities(LineTransport& transport) {

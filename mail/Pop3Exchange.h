@@ -16,9 +16,13 @@ QByteArray deleteCommand(int n);  // "DELE n"
 ServerReply readOkReply(LineTransport& transport);
 
 // Reads the answer to a TOP command already sent, its header lines into `lines`. False when
-// the answer is a refusal, does not end as it should, or the connection fails; never throws.
-// Lines read before a failure stay.
-bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines);
+// the answer is a refusal, does not end as it should, or the connection fails, with the reason
+// in `failure`; never throws. Lines read before a failure stay.
+bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines, QString& failure);
+
+// Once a header reading failed and took the connection with it, throws MailError with its
+// reason: the reading of the mailbox ends there, with the entries made so far.
+void stopWhenDisconnected(const LineTransport& transport, bool read, const QString& failure);
 
 // Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
 // refuses the command. Throws MailError on a network failure, and on a list without end after

@@ -62,7 +62,9 @@ private:
             return;
         }
         QList<QByteArray> lines;
-        const bool read = readTopAnswer(transport_, lines);
+        QString failure;
+        const bool read = readTopAnswer(transport_, lines, failure);
+        stopWhenDisconnected(transport_, read, failure);
         if (examine_(owed.message, read, lines)) deletions_.append(owed.message);
     }
 
@@ -76,7 +78,8 @@ private:
                     readReply(transport_);
                 } else {
                     QList<QByteArray> ignored;
-                    readTopAnswer(transport_, ignored);
+                    QString failure;
+                    readTopAnswer(transport_, ignored, failure);
                 }
             } catch (const MailError&) {
                 // The connection is gone; nothing more can be read.

@@ -49,6 +49,18 @@ struct Pop3Session::Impl {
         if (trust.requireTls)
             throw MailError(tlsRequiredText(endpoint, QStringLiteral("it no longer offers it")));
     }
+
+    // One header, command and answer; `failure` says why when it fails.
+    bool readOneHeader(int n, QList<QByteArray>& lines, QString& failure) {
+        try {
+            requireConnected();
+            transport->writeLine(topCommand(n));
+        } catch (const MailError& error) {
+            failure = error.text();
+            return false;
+        }
+        return readTopAnswer(*transport, lines, failure);
+    }
 };
 
 Pop3Session::Pop3Session(std::unique_ptr<LineTransport> transport) : d(std::make_unique<Impl>()) {
@@ -86,13 +98,8 @@ int Pop3Session::messageCount() {
 }
 
 bool Pop3Session::readHeader(int n, QList<QByteArray>& lines) {
-    try {
-        d->requireConnected();
-        d->transport->writeLine(topCommand(n));
-    } catch (const MailError&) {
-        return false;
-    }
-    return readTopAnswer(*d->transport, lines);
+    QString failure;
+    return d->readOneHeader(n, lines, failure);
 }
 
 void Pop3Session::deleteMessage(int n) {
@@ -111,7 +118,9 @@ void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
     }
     for (int n = 1; n <= count; ++n) {
         QList<QByteArray> lines;
-        const bool read = readHeader(n, lines);
+        QString failure;
+        const bool read = d->readOneHeader(n, lines, failure);
+        stopWhenDisconnected(*d->transport, read, failure);
         if (examine(n, read, lines)) deleteMessage(n);
     }
 }

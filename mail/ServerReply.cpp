@@ -86,8 +86,19 @@ QString textOfBytes(const QByteArray& bytes) {
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+QString cutMark() {
+    return QStringLiteral("… (cut)");
+}
+
 QString textFromServer(const QByteArray& bytes) {
     QString text = textOfBytes(bytes);
+    if (text.size() > kMaxShownServerCharacters) {
+        // A surrogate pair is never split.
+        const qsizetype cut = text[kMaxShownServerCharacters - 1].isHighSurrogate()
+                                  ? kMaxShownServerCharacters - 1
+                                  : kMaxShownServerCharacters;
+        text = text.left(cut) + cutMark();
+    }
     for (QChar& c : text)
         if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
     return text;

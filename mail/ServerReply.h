@@ -34,7 +34,10 @@ bool offersExtension(const ServerReply& ehloReply, const QByteArray& keyword);
 // Received bytes as text: UTF-8 when valid, else Latin-1.
 QString textOfBytes(const QByteArray& bytes);
 // A server's bytes as text for the user: UTF-8 when valid, else Latin-1; control characters
-// become blanks so a hostile line cannot shape the message box.
+// become blanks and a long line is cut (followed by cutMark()) so a hostile line cannot shape
+// or fill the message box.
 QString textFromServer(const QByteArray& bytes);
+// What follows a server's text that was cut for display.
+QString cutMark();
 // Fails with the reply's last line as the user's text.
 [[noreturn]] void failWithReply(const ServerReply& reply);

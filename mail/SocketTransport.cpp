@@ -1,10 +1,8 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,7 +77,9 @@ public:
 
     QByteArray readLine() override {
         for (;;) {
-            const qsizetype end = buffer_.indexOf('\n', start_);
+            // Bytes already searched hold no line end; a line dripped in byte by byte is not
+            // searched again from its start at every byte.
+            const qsizetype end = buffer_.indexOf('\n', std::max(start_, searched_));
             if (end >= 0) {
                 qsizetype length = end - start_;
                 if (length > 0 && buffer_[end - 1] == '\r') --length;
@@ -87,6 +87,7 @@ public:
                 start_ = end + 1;
                 return line;
             }
+            searched_ = buffer_.size();
             if (buffer_.size() - start_ > kMaxLineBytes) {
                 // The stream cannot be followed past a line we refused to keep.
                 close();
@@ -117,6 +118,7 @@ public:
         fd_ = -1;
         buffer_.clear();
         start_ = 0;
+        searched_ = 0;
     }
 
 private:
@@ -138,30 +140,32 @@ private:
         } else if (result != 0) {
             result = errno;
         }
-        if (result == 0) result = makeBlockingWithTimeOuts(fd);
         if (result != 0) {
             ::close(fd);
             return result;
         }
         fd_ = fd;
+        answerDeadline_ = deadlineFromNow();
         return 0;
     }
 
-    // Once connected, each read or write is a single blocking call that the kernel ends after
-    // the time-out, instead of a wait for readiness before every call.
-    int makeBlockingWithTimeOuts(int fd) const {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
-        // Zero would mean no time-out at all; a time-out of zero still has to end the wait.
-        const int waitMs = std::max(timeoutMs_, 1);
-        const timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
-        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0 ||
-            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0)
-            return errno;
-        return 0;
+    Clock::time_point deadlineFromNow() const {
+        return Clock::now() + std::chrono::milliseconds(timeoutMs_);
     }
 
-    static bool timedOut(int errorNumber) {
+    // Waits until the socket is ready for `events`; false once the deadline has passed, so a
+    // peer that drips bytes cannot stretch a wait beyond it.
+    bool waitReady(short events, Clock::time_point deadline) const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd entry{fd_, events, 0};
+        const int ready = pollRetrying(entry, int(left));
+        if (ready < 0) return true;  // the next call reports the socket's own error
+        return ready > 0;
+    }
+
+    static bool wouldBlock(int errorNumber) {
         return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK;
     }
 
@@ -226,9 +230,13 @@ private:
         requireOpen();
         // Lines already returned are dropped here, once per receive rather than once per line.
         buffer_.remove(0, start_);
+        searched_ = std::max<qsizetype>(searched_ - start_, 0);
         start_ = 0;
         char chunk[16 * 1024];
         for (;;) {
+            // Checked even while bytes keep coming: a trickle or a flood ends here alike.
+            if (Clock::now() >= answerDeadline_) breakOff(ETIMEDOUT);
+            // Tried before waiting: when bytes are there, one call gets them.
             const ssize_t count = receive(chunk, sizeof chunk);
             if (count > 0) {
                 buffer_.append(chunk, count);
@@ -239,12 +247,14 @@ private:
                 throw MailError(connectionClosedText());
             }
             if (errno == EINTR) continue;
-            breakOff(timedOut(errno) ? ETIMEDOUT : errno);
+            if (!wouldBlock(errno)) breakOff(errno);
+            if (!waitReady(POLLIN, answerDeadline_)) breakOff(ETIMEDOUT);
         }
     }
 
     void writeAll(const QByteArray& bytes) {
         requireOpen();
+        const auto deadline = deadlineFromNow();
         qsizetype sent = 0;
         while (sent < bytes.size()) {
             const ssize_t count = sendSome(bytes.constData() + sent, size_t(bytes.size() - sent));
@@ -253,8 +263,11 @@ private:
                 continue;
             }
             if (errno == EINTR) continue;
-            breakOff(timedOut(errno) ? ETIMEDOUT : errno);
+            if (!wouldBlock(errno)) breakOff(errno);
+            if (!waitReady(POLLOUT, deadline)) breakOff(ETIMEDOUT);
         }
+        // The answer to what was just sent has the whole time-out to arrive, however it comes.
+        answerDeadline_ = deadlineFromNow();
     }
 
     int timeoutMs_;
@@ -263,6 +276,9 @@ private:
     std::unique_ptr<TlsChannel> tls_;
     QByteArray buffer_;  // received bytes; those from start_ on are not yet returned as lines
     qsizetype start_ = 0;
+    qsizetype searched_ = 0;  // buffer_ holds no line end before this offset
+    // When the answer to the last thing sent (or the greeting) must be complete.
+    Clock::time_point answerDeadline_;
 };
 
 }  // namespace

@@ -112,6 +112,11 @@ BIO_METHOD* socketWithoutSigpipe() {
     return method;
 }
 
+bool isBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) == 0;
+}
+
 void setBlocking(int fd, bool blocking) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
@@ -168,14 +173,15 @@ struct TlsChannel::Impl {
     }
 
     // The handshake on a non-blocking socket, so one deadline bounds it all however the peer
-    // spreads its bytes.
+    // spreads its bytes; the socket's own mode comes back after it.
     void handshake(int fd, int timeoutMs) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
-        setBlocking(fd, false);
-        struct RestoreBlocking {
+        struct RestoreMode {
             int fd;
-            ~RestoreBlocking() { setBlocking(fd, true); }
-        } restore{fd};
+            bool blocking;
+            ~RestoreMode() { setBlocking(fd, blocking); }
+        } restore{fd, isBlocking(fd)};
+        setBlocking(fd, false);
         for (;;) {
             ERR_clear_error();
             errno = 0;
@@ -228,7 +234,7 @@ struct TlsChannel::Impl {
                 return 0;
             case SSL_ERROR_WANT_READ:
             case SSL_ERROR_WANT_WRITE:
-                // A blocking socket only gives up here when its time-out passed or a signal came.
+                // Nothing to read or no room to write yet, or a signal came.
                 errno = systemError == EINTR ? EINTR : EAGAIN;
                 return -1;
             case SSL_ERROR_SYSCALL:

@@ -9,7 +9,8 @@
 #include "mail/TlsTrust.h"
 
 // The client side of TLS over a connected socket, through OpenSSL. The socket stays the
-// caller's; reads and writes block as the socket does, so its time-outs hold over TLS too.
+// caller's; reads and writes block or not as the socket does, so the caller's waits and
+// time-outs hold over TLS too.
 class TlsChannel {
 public:
     // Runs the handshake within timeoutMs whatever the socket's own time-outs, then checks the
@@ -19,7 +20,7 @@ public:
     ~TlsChannel();
 
     // Like recv() and send(): a count of bytes, 0 when the peer closed (reading), or -1 with
-    // errno set (EAGAIN when the socket's time-out passed). A TLS failure throws MailError.
+    // errno set (EAGAIN when the socket has nothing yet). A TLS failure throws MailError.
     ssize_t read(char* into, size_t size);
     ssize_t write(const char* from, size_t size);
 

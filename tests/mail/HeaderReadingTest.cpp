@@ -63,6 +63,10 @@ TEST(DecodeEncodedWords, DecodesQAndBWordsOfKnownCharsets) {
         {"bad base64 stays", "=?UTF-8?B?@@@@?=", "=?UTF-8?B?@@@@?="},
         {"empty charset stays", "=??Q?a?=", "=??Q?a?="},
         {"a word with a blank inside is no word", "=?ISO-8859-1?Q?a b?=", "=?ISO-8859-1?Q?a b?="},
+        {"a word with a question mark inside is no word",
+         "=?ISO-8859-1?Q?a?b?=", "=?ISO-8859-1?Q?a?b?="},
+        {"a word right after false starts", "=?a?Q? =?x =?ISO-8859-1?Q?=E9?=", "=?a?Q? =?x é"},
+        {"a false start inside a charset name", "=?=?ISO-8859-1?Q?=E9?=", "=?é"},
         {"raw UTF-8 outside words", "caf\xc3\xa9", "café"},
         {"raw Latin-1 outside words", "caf\xe9", "café"},
     };

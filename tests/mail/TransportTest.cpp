@@ -12,13 +12,14 @@
 
 namespace {
 
-// A transport connected to a peer socket the test drives by hand.
+// A transport connected to a peer socket the test drives by hand. The time-out bounds each
+// whole answer, here every read after connecting.
 struct ConnectedPair {
     QTcpServer server;
-    std::unique_ptr<LineTransport> transport = makeSocketTransport(300);
+    std::unique_ptr<LineTransport> transport;
     QTcpSocket* peer = nullptr;
 
-    ConnectedPair() {
+    explicit ConnectedPair(int timeoutMs = 2'000) : transport(makeSocketTransport(timeoutMs)) {
         if (!server.listen(QHostAddress::LocalHost)) return;
         transport->open(parseHostPort(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), 25));
         if (server.waitForNewConnection(2'000)) peer = server.nextPendingConnection();
@@ -107,14 +108,14 @@ TEST(SocketTransport, JoinsLinesSplitAcrossReceives) {
 
 TEST(SocketTransport, SilentOrStuckPeersEndWithTheTimeOutText) {
     const QString timedOut = socketErrorText(ETIMEDOUT);
-    ConnectedPair reading;
+    ConnectedPair reading(300);
     ASSERT_NE(reading.peer, nullptr);
     reading.send("partial line without its end");
     EXPECT_EQ(failureOf([&] { reading.transport->readLine(); }), timedOut);
     EXPECT_FALSE(reading.transport->isOpen());
 
     // The peer never reads: once the socket buffers are full the write gives up.
-    ConnectedPair writing;
+    ConnectedPair writing(300);
     ASSERT_NE(writing.peer, nullptr);
     const QList<QByteArray> flood(1'000, QByteArray(64 * 1024, 'x'));
     EXPECT_EQ(failureOf([&] { writing.transport->writeLines(flood); }), timedOut);

@@ -152,6 +152,26 @@ TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
     EXPECT_EQ(desk.events.filter(QStringLiteral("entries 0")).size(), 1);
 }
 
+TEST(RetrievalCore, ALostConnectionEndsTheRetrievalWithItsTextKeepingEarlierEntries) {
+    // STAT promised three messages; the connection ends inside the second TOP answer.
+    ScriptedServer server(
+        kLogIn + QStringList{"C: STAT", "S: +OK 3 300", "C: CAPA", "S: -ERR", "C: TOP 1 0"} +
+        header({"Subject: [T] first", "From: ann@x.test"}) +
+        QStringList{"C: TOP 2 0", "S: +OK", "S: Subject: [T] cut short", "CLOSE"});
+    RecordingDesk desk;
+    Pop3Session session;
+    try {
+        retrieveVelkins(session, requestFor(server), desk);
+        ADD_FAILURE() << "the retrieval ended as a success";
+    } catch (const MailError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("La connexion s'est terminée proprement."));
+    }
+    EXPECT_EQ(desk.events.filter(QStringLiteral("entry ")).size(), 1);
+    EXPECT_TRUE(desk.events.filter(QStringLiteral("entry ")).constFirst().endsWith("[T] first\t"));
+    EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 2 sur 3")));
+    EXPECT_EQ(desk.events.mid(desk.events.size() - 2), (QStringList{"hide", "pump"}));
+}
+
 TEST(RetrievalCore, RefusedLogInLeavesTheConnectionStatusAndHidesTheProgressBox) {
     ScriptedServer server(kLogIn.mid(0, 4) + QStringList{"S: -ERR go away", "C: Quit"});
     RecordingDesk desk;
