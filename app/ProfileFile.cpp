@@ -139,7 +139,58 @@ QString cutToLength(const QString& text, int characters) {
     return text.left(end);
 }
 
+std::optional<QByteArray> valueIn(const QList<QByteArray>& lines, const QString& section,
+                                  const QString& key) {
+    const Place place = find(lines, section, key);
+    if (place.key < 0) return std::nullopt;
+    return unquoted(withoutBlanks(keyLine(lines[place.key])->value));
+}
+
+// Replaces the key's line, else adds it at the end of its section, adding the section at the
+// end of the file when it is missing.
+void setValueIn(QList<QByteArray>& lines, const QString& section, const QString& key,
+                const QByteArray& value) {
+    const Place place = find(lines, section, key);
+    if (place.key >= 0) {
+        lines[place.key] = keyLine(lines[place.key])->key + '=' + lineSafe(value);
+        return;
+    }
+    const QByteArray line = key.toUtf8() + '=' + lineSafe(value);
+    if (place.section >= 0) {
+        lines.insert(place.end, line);
+    } else {
+        lines.append('[' + section.toUtf8() + ']');
+        lines.append(line);
+    }
+}
+
+QByteArray joinedLines(const QList<QByteArray>& lines) {
+    QByteArray bytes;
+    for (const QByteArray& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
 }  // namespace
+
+std::optional<QByteArray> profileValue(const QByteArray& fileBytes, const QString& section,
+                                       const QString& key) {
+    return valueIn(splitFileLines(fileBytes), section, key);
+}
+
+QByteArray withProfileValue(const QByteArray& fileBytes, const QString& section, const QString& key,
+                            const QByteArray& value) {
+    QList<QByteArray> lines = splitFileLines(fileBytes);
+    setValueIn(lines, section, key, value);
+    return joinedLines(lines);
+}
+
+QString profileString(const QByteArray& value) {
+    return cutToLength(decodeStoredText(value), kMaxValueLength);
+}
+
+std::optional<int> profileInteger(const QString& text) {
+    return parseInteger(text);
+}
 
 QByteArray valueReadBack(const QByteArray& value) {
     return unquoted(withoutBlanks(lineSafe(value)));
@@ -148,6 +199,7 @@ QByteArray valueReadBack(const QByteArray& value) {
 ProfileFile::ProfileFile(const QString& path) : path_(path) {}
 
 std::optional<QList<QByteArray>> ProfileFile::loadLines() const {
+    if (heldLines_) return heldLines_;
     QFile file(path_);
     if (!file.exists()) return QList<QByteArray>{};
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -157,9 +209,7 @@ std::optional<QList<QByteArray>> ProfileFile::loadLines() const {
 std::optional<QByteArray> ProfileFile::readValue(const QString& section, const QString& key) const {
     const auto lines = loadLines();
     if (!lines) return std::nullopt;
-    const Place place = find(*lines, section, key);
-    if (place.key < 0) return std::nullopt;
-    return unquoted(withoutBlanks(keyLine((*lines)[place.key])->value));
+    return valueIn(*lines, section, key);
 }
 
 QByteArray ProfileFile::readBytes(const QString& section, const QString& key) const {
@@ -170,7 +220,7 @@ QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& def) const {
     const auto value = readValue(section, key);
     if (!value) return def;
-    return cutToLength(decodeStoredText(*value), kMaxValueLength);
+    return profileString(*value);
 }
 
 int ProfileFile::readInteger(const QString& section, const QString& key, int def) const {
@@ -198,28 +248,38 @@ void ProfileFile::writeBytes(const QString& section, const QString& key, const Q
 }
 
 void ProfileFile::writeValue(const QString& section, const QString& key, const QByteArray& value) {
-    const auto failure = [this] {
-        return ProfileWriteError(QStringLiteral("Impossible d'écrire dans %1").arg(path_));
-    };
     // A file that is there but unreadable would be replaced by this one key: refuse instead.
     auto lines = loadLines();
-    if (!lines) throw failure();
-    const Place place = find(*lines, section, key);
-    if (place.key >= 0) {
-        (*lines)[place.key] = keyLine((*lines)[place.key])->key + '=' + lineSafe(value);
-    } else {
-        const QByteArray line = key.toUtf8() + '=' + lineSafe(value);
-        if (place.section >= 0) {
-            lines->insert(place.end, line);
-        } else {
-            lines->append('[' + section.toUtf8() + ']');
-            lines->append(line);
-        }
-    }
-    QByteArray bytes;
-    for (const QByteArray& line : *lines) bytes += line + "\r\n";
-    if (!writeFileSafely(path_, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner).isEmpty())
-        throw failure();
+    if (!lines) throw writeError();
+    setValueIn(*lines, section, key, value);
+    if (heldLines_)
+        heldLines_ = std::move(*lines);
+    else
+        saveLines(*lines);
+}
+
+void ProfileFile::holdWrites() {
+    auto lines = loadLines();
+    if (!lines) throw writeError();
+    heldLines_ = std::move(*lines);
+}
+
+void ProfileFile::saveHeldWrites() {
+    if (!heldLines_) return;
+    const QList<QByteArray> lines = std::move(*heldLines_);
+    heldLines_.reset();
+    saveLines(lines);
+}
+
+void ProfileFile::saveLines(const QList<QByteArray>& lines) const {
+    if (!writeFileSafely(path_, joinedLines(lines),
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+             .isEmpty())
+        throw writeError();
+}
+
+ProfileWriteError ProfileFile::writeError() const {
+    return ProfileWriteError(QStringLiteral("Impossible d'écrire dans %1").arg(path_));
 }
 
 QString replaceAll(const QString& source, const QString& search, const QString& replacement) {

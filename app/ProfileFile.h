@@ -37,6 +37,14 @@ public:
     void writeBool(const QString& section, const QString& key, bool value);
     void writeBytes(const QString& section, const QString& key, const QByteArray& value);
 
+    // The writes made after holdWrites() go to a copy in memory (which the reads see too) and
+    // reach the file in one whole-file write at saveHeldWrites(): the same bytes as writing them
+    // one by one, but one write, and a crash cannot leave half of them. Both throw
+    // ProfileWriteError: holdWrites() when the file is there but cannot be read, the save when
+    // the file cannot be written.
+    void holdWrites();
+    void saveHeldWrites();
+
     const QString& path() const { return path_; }
 
 private:
@@ -45,9 +53,24 @@ private:
     // The value after trimming and unquoting; no value when the key is not there.
     std::optional<QByteArray> readValue(const QString& section, const QString& key) const;
     void writeValue(const QString& section, const QString& key, const QByteArray& value);
+    void saveLines(const QList<QByteArray>& lines) const;
+    ProfileWriteError writeError() const;
 
     QString path_;
+    std::optional<QList<QByteArray>> heldLines_;
 };
+
+// The same reading and writing rules on a file's bytes in memory, for checks that need no file.
+// The value of a key after trimming and unquoting (no value when the key is not there):
+std::optional<QByteArray> profileValue(const QByteArray& fileBytes, const QString& section,
+                                       const QString& key);
+// The file's bytes with one key written:
+QByteArray withProfileValue(const QByteArray& fileBytes, const QString& section, const QString& key,
+                            const QByteArray& value);
+// A value as readString gives it (decoded, cut to its longest length), and a text as
+// readInteger reads it (no value when it is no integer):
+QString profileString(const QByteArray& value);
+std::optional<int> profileInteger(const QString& text);
 
 // What readBytes gives back for a value written with writeBytes: a line cannot carry line
 // breaks or a NUL, and loses blanks around the value and a pair of enclosing quotes.

@@ -4,8 +4,10 @@
 #include <QFileDevice>
 #include <QString>
 
-// Writes a whole file safely: a temporary file in the same folder, then a rename, so a crash or
-// a full disk never leaves half a file. Returns an empty text on success, else the reason.
+// Writes a whole file safely: a temporary file in the same folder, synced to the disk, then a
+// rename and a sync of the folder, so a crash, a power cut or a full disk never leaves an empty
+// or half file; on any failure the original stays as it was. Returns an empty text on success,
+// else "Impossible d'écrire dans <path>" and the system's reason on a second line.
 QString writeFileSafely(const QString& path, const QByteArray& bytes,
                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
                                                                QFileDevice::WriteOwner |

@@ -125,7 +125,9 @@ void loadSettings(const ProfileFile& file, const SettingsWindows& windows) {
 }
 
 void saveSettings(ProfileFile& file, const SettingsWindows& windows) {
+    file.holdWrites();
     for (const Binding& binding : bindings(windows)) binding.save(file);
+    file.saveHeldWrites();
 }
 
 }  // namespace settingsio

@@ -19,7 +19,8 @@ struct SettingsWindows {
 
 // Reads every key in file order, each with its default when missing or unreadable.
 void loadSettings(const ProfileFile& file, const SettingsWindows& windows);
-// Writes every key in file order; a ProfileWriteError stops the save at the key that failed.
+// Writes every key in file order, all in one whole-file write; when it fails (ProfileWriteError)
+// the file stays as it was.
 void saveSettings(ProfileFile& file, const SettingsWindows& windows);
 
 }  // namespace settingsio

@@ -43,7 +43,7 @@ void TReceptionen::loadReceivedList(const QString& path) {
 void TReceptionen::saveReceivedList(const QString& path) {
     const QByteArray bytes = writeReceivedList(SelectionC->list()->rows());
     if (const QString failure = writeFileSafely(path, bytes); !failure.isEmpty())
-        throw std::runtime_error(fileFailure(path, failure).toStdString());
+        throw std::runtime_error(failure.toStdString());
 }
 
 void TReceptionen::btSauvClick() {
@@ -55,7 +55,7 @@ void TReceptionen::btSauvClick() {
     MarqueToutLu();
     if (const QString failure = writeFileSafely(name, writeSavedList(SelectionC->list()->texts()));
         !failure.isEmpty())
-        platform().showError(this, fileFailure(name, failure));
+        platform().showError(this, failure);
 }
 
 void TReceptionen::btChargeSelClick() {

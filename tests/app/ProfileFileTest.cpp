@@ -297,6 +297,49 @@ TEST_F(ProfileFileTest, TwoAccessorsOfOneFileKeepEachOthersKeys) {
     EXPECT_EQ(composer.readInteger("Reception", "postab1", -1), 120);
 }
 
+TEST_F(ProfileFileTest, HeldWritesGiveTheBytesOfSingleWritesInOneWrite) {
+    struct Write {
+        const char* section;
+        const char* key;
+        QByteArray value;
+    };
+    const QList<Write> writes = {
+        {"Message", "FenTop", "12"},          {"Message", "De", "me@velkin.test"},
+        {"message", "DE", "again"},           {"Receptionen.", "FenWidth", "700"},
+        {"Message", "sujet", "two\r\nlines"}, {"New", "k", ""},
+    };
+    const QByteArray files[] = {
+        "",
+        "[Message]\r\nDe=old\r\n\r\n[Other]\r\nunknown=kept\r\n",
+        "; comment\nstray line\n[Receptionen.]\nFenWidth=1\n[Message]\nFenTop=3",
+    };
+    for (const QByteArray& start : files) {
+        SCOPED_TRACE(start.toStdString());
+        const QString single = path(QStringLiteral("single.ini"));
+        const QString held = path(QStringLiteral("held.ini"));
+        for (const QString& name : {single, held}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(start);
+        }
+        ProfileFile singleFile(single);
+        for (const Write& w : writes) singleFile.writeBytes(w.section, w.key, w.value);
+
+        ProfileFile heldFile(held);
+        heldFile.holdWrites();
+        for (const Write& w : writes) heldFile.writeBytes(w.section, w.key, w.value);
+        EXPECT_EQ(heldFile.readBytes("Message", "De"), "again") << "reads see the held writes";
+        QFile before(held);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        EXPECT_EQ(before.readAll(), start) << "nothing written before the save";
+        heldFile.saveHeldWrites();
+
+        QFile a(single), b(held);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(b.readAll(), a.readAll());
+    }
+}
+
 TEST(ReplaceAllTest, ReplacesEveryOccurrenceOnce) {
     const struct {
         const char* source;

@@ -305,7 +305,9 @@ TEST_F(ReceptionDesk, SavingWritesEveryRowAfterMarkingThemSeen) {
     fake.nextSaveFileName = dir.filePath(QStringLiteral("missing/list.kbo"));
     button("btSauv")->click();
     ASSERT_EQ(fake.errors.size(), 1);
-    EXPECT_TRUE(fake.errors[0].startsWith(dir.filePath(QStringLiteral("missing/list.kbo"))));
+    EXPECT_TRUE(fake.errors[0].startsWith(QStringLiteral("Impossible d'écrire dans ") +
+                                          dir.filePath(QStringLiteral("missing/list.kbo")) + '\n'))
+        << fake.errors[0].toStdString();
 }
 
 TEST_F(ReceptionDesk, LoadingAsksFirstWhenTheListHoldsRows) {

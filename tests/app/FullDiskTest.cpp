@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "addressbook/LineText.h"
+#include "addressbook/TreeText.h"
+#include "app/ProfileFile.h"
+#include "app/SafeFile.h"
+#include "reception/ReceivedListFile.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList filesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A settings file of about 300 bytes, as a configured program leaves it.
+QByteArray configuredSettings() {
+    return "[Message]\r\nFenTop=10\r\nFenLeft=10\r\nurgent=0\r\ncache=0\r\nVireSignature=0\r\n"
+           "De=me@velkin.test\r\nNom=Me\r\na=you@velkin.test\r\nsujet=hello\r\nAccessSMTP=1\r\n"
+           "jeucars=0\r\nSMTP Server=smtp.velkin.test\r\nSMTPId=me\r\nSMTPp=\x01\x02secret\r\n"
+           "POP3 Server=pop.velkin.test\r\nPOP3Id=me\r\nPOP3p=\x03\x04secret\r\nconfirmer=1\r\n"
+           "[Receptionen.]\r\nSupprAuto=0\r\nFenTop=0\r\nFenLeft=0\r\nFenWidth=592\r\n"
+           "FenHeight=375\r\nAutoRecup=0\r\n";
+}
+
+}  // namespace
+
+// Each data file, written whole when it is saved, over a version already on the disk.
+TEST(FullDisk, AFailedDataFileWriteLeavesTheOriginalAndSaysSo) {
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray original;
+        QByteArray replacement;
+    };
+    const QStringList book = {"ann@velkin.test", "bob@velkin.test", "cy@velkin.test"};
+    const QList<TextNode> groups = {
+        {"friends", {{"ann@velkin.test", {}}, {"bob@velkin.test", {}}}}};
+    const QList<ReceivedRow> received = {
+        {"0202403051407Ann\tAnn\t05/03/2024 14:07\t[T] hi\t", true},
+        {"1202403041200Bob\tBob\t04/03/2024 12:00\t[T] yo\t"}};
+    const Case cases[] = {
+        {"address book", "Adrsvelkin.ini", writeLineText(book.mid(0, 2)), writeLineText(book)},
+        {"groups", "Grpsvelkin.ini", writeTreeText({{"old", {}}}), writeTreeText(groups)},
+        {"received list", "Receptionen.ini", writeReceivedList(received.mid(0, 1)),
+         writeReceivedList(received)},
+        {"saved list", "march.kbo", writeSavedList({"one"}), writeSavedList({"one", "two"})},
+    };
+    FullDisk disk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk.path(c.file);
+        ASSERT_TRUE(disk.put(c.file, c.original));
+        QString failure;
+        disk.whileFull([&] { failure = writeFileSafely(path, c.replacement); });
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("Impossible d'écrire dans ") + path + '\n'))
+            << failure.toStdString();
+        EXPECT_EQ(bytesOf(path), c.original);
+        // Once there is room again the same write succeeds.
+        EXPECT_EQ(writeFileSafely(path, c.replacement), QString());
+        EXPECT_EQ(bytesOf(path), c.replacement);
+    }
+    EXPECT_EQ(filesIn(disk.path(QString())),
+              (QStringList{"Adrsvelkin.ini", "Grpsvelkin.ini", "Receptionen.ini", "march.kbo"}))
+        << "no temporary file is left behind";
+    std::printf("full disk simulated by %s\n", disk.isTmpfs() ? "a full tmpfs" : "a size limit");
+}
+
+TEST(FullDisk, AFailedSettingsSaveLeavesTheFileAsItWas) {
+    FullDisk disk;
+    const QString path = disk.path(QStringLiteral("velkin.ini"));
+    ASSERT_TRUE(disk.put(QStringLiteral("velkin.ini"), configuredSettings()));
+    ProfileFile file(path);
+    file.holdWrites();
+    file.writeString("Message", "sujet", "a new text");
+    file.writeInteger("Receptionen.", "AutoRecup", 5);
+    try {
+        disk.whileFull([&] { file.saveHeldWrites(); });
+        ADD_FAILURE() << "the save reported no error";
+    } catch (const ProfileWriteError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Impossible d'écrire dans ") + path);
+    }
+    EXPECT_EQ(bytesOf(path), configuredSettings());
+    // A single key written on its own fails the same way.
+    EXPECT_THROW(disk.whileFull([&] { file.writeString("Message", "De", "x"); }),
+                 ProfileWriteError);
+    EXPECT_EQ(bytesOf(path), configuredSettings());
+    EXPECT_EQ(filesIn(disk.path(QString())), QStringList{"velkin.ini"});
+}
+
+TEST(SafeFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.ini"));
+    const QString link = dir.filePath(QStringLiteral("velkin.ini"));
+    ASSERT_EQ(writeFileSafely(target, "old"), QString());
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(writeFileSafely(link, "new"), QString());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(bytesOf(target), "new");
+}
+
+TEST(SafeFile, AMissingFolderIsAFailureNamingTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/velkin.ini"));
+    const QString failure = writeFileSafely(path, "x");
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Impossible d'écrire dans ") + path + '\n'))
+        << failure.toStdString();
+}
