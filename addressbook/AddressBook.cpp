@@ -72,8 +72,12 @@ void TForm1en::loadAddressBook(const QString& path) {
     QFile file(path);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) throw fileError(path, file.errorString());
-    lbCourriels->addItems(readLineText(file.readAll()));
+    const QByteArray bytes = file.readAll();
+    lbCourriels->addItems(readLineText(bytes));
     if (file.error() != QFileDevice::NoError) throw fileError(path, file.errorString());
+    // The entries read stay; the file is not fully read and must not be overwritten.
+    if (const QString unread = unreadLineTextPart(bytes); !unread.isEmpty())
+        throw fileError(path, unread);
 }
 
 void TForm1en::saveAddressBook(const QString& path) {

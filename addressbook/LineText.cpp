@@ -16,6 +16,16 @@ QList<QByteArray> splitLineText(const QByteArray& bytes) {
     return lines;
 }
 
+QString unreadLineTextPart(const QByteArray& bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul < 0) return {};
+    return QStringLiteral(
+               "a NUL byte at byte %1 ends the text; the %2 bytes from there on were "
+               "not read")
+        .arg(nul)
+        .arg(bytes.size() - nul);
+}
+
 QStringList readLineText(const QByteArray& bytes) {
     QStringList lines;
     for (const QByteArray& line : splitLineText(bytes)) lines.append(decodeStoredText(line));

@@ -11,5 +11,9 @@
 QStringList readLineText(const QByteArray& bytes);
 QByteArray writeLineText(const QStringList& lines);
 
+// Empty when reading the bytes as line text takes all of them; else what was left unread (from
+// the NUL that ends the text on), since a save of the lines alone would lose it.
+QString unreadLineTextPart(const QByteArray& bytes);
+
 // The same split, leaving each line's bytes undecoded.
 QList<QByteArray> splitLineText(const QByteArray& bytes);

@@ -41,6 +41,7 @@ TreeTextResult readTreeText(const QByteArray& bytes) {
         branch.resize(depth + 1);
         branch.append(&siblings.last().children);
     }
+    if (result.error.isEmpty()) result.error = unreadLineTextPart(bytes);
     return result;
 }
 

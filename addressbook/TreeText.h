@@ -13,7 +13,7 @@ struct TextNode {
 
 struct TreeTextResult {
     QList<TextNode> roots;  // nodes read before any error
-    QString error;          // empty when the whole text was read
+    QString error;          // empty when the whole text was read, NUL and all
 };
 
 // Levels by leading TABs and blanks, the first line always top-level; a jump of two levels or

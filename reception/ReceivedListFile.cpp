@@ -13,8 +13,12 @@ constexpr qsizetype kHeadSize = 8;
 
 }  // namespace
 
-QList<ReceivedRow> readReceivedList(const QByteArray& bytes) {
-    QList<ReceivedRow> rows;
+ReceivedListRead readReceivedList(const QByteArray& bytes) {
+    ReceivedListRead read;
+    const auto damaged = [&read](qsizetype at, const char* what) {
+        if (read.damage.isEmpty())
+            read.damage = QStringLiteral("%1 at byte %2").arg(QLatin1String(what)).arg(at);
+    };
     const char* data = bytes.constData();
     qsizetype pos = 0;
     while (bytes.size() - pos >= kHeadSize) {
@@ -22,16 +26,20 @@ QList<ReceivedRow> readReceivedList(const QByteArray& bytes) {
         const qsizetype textStart = pos + kHeadSize;
         // A length that does not fit what is left is no record: look for a head right after.
         if (length < 0 || length > bytes.size() - textStart) {
+            damaged(pos, "record length out of bounds");
             pos = textStart;
             continue;
         }
         QByteArrayView text(data + textStart, length);
-        if (const void* nul = std::memchr(text.data(), 0, size_t(length)))
+        if (const void* nul = std::memchr(text.data(), 0, size_t(length))) {
             text.truncate(static_cast<const char*>(nul) - text.data());
-        rows.append(ReceivedRow{decodeStoredText(text), data[pos] != 0});
+            damaged(textStart + text.size(), "NUL byte inside a text");
+        }
+        read.rows.append(ReceivedRow{decodeStoredText(text), data[pos] != 0});
         pos = textStart + length;
     }
-    return rows;
+    if (pos < bytes.size()) damaged(pos, "fragment too short for a record");
+    return read;
 }
 
 QByteArray writeReceivedList(const QList<ReceivedRow>& rows) {

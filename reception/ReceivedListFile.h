@@ -11,8 +11,17 @@ struct ReceivedRow {
     bool operator==(const ReceivedRow&) const = default;
 };
 
+struct ReceivedListRead {
+    QList<ReceivedRow> rows;
+    // Empty when every byte was read; else where the reading had to skip or stop, since a
+    // save of the rows alone would lose what it could not read.
+    QString damage;
+};
+
 // Binary records: check mark, 3 padding bytes, little-endian signed 32-bit length, text bytes.
-QList<ReceivedRow> readReceivedList(const QByteArray& bytes);
+// A head whose length does not fit is skipped (the next head is looked for right after it),
+// a text ends at its first NUL byte, and a last fragment too short for a record is dropped.
+ReceivedListRead readReceivedList(const QByteArray& bytes);
 QByteArray writeReceivedList(const QList<ReceivedRow>& rows);
 
 // Saved "*.kbo" lists: one row per line, CR LF after each; check marks not stored.

@@ -37,7 +37,11 @@ void TReceptionen::loadReceivedList(const QString& path) {
     QString failure;
     const std::optional<QByteArray> bytes = readWholeFile(path, failure);
     if (!bytes) throw std::runtime_error(failure.toStdString());
-    SelectionC->list()->setRows(readReceivedList(*bytes));
+    const ReceivedListRead read = readReceivedList(*bytes);
+    SelectionC->list()->setRows(read.rows);
+    // The rows read so far stay; the file is not fully read and must not be overwritten.
+    if (!read.damage.isEmpty())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, read.damage).toStdString());
 }
 
 void TReceptionen::saveReceivedList(const QString& path) {

@@ -14,6 +14,7 @@ TEST_F(AddressBookTest, ReadsAnyLineEndsShowsSortedAndWritesTheShownOrderWithCrL
         QByteArray file;
         QStringList shown;
         QByteArray written;
+        bool fullyRead = true;  // else the load shows what it read, then throws
     };
     const QList<Case> cases = {
         {"zero bytes", "", {}, ""},
@@ -28,12 +29,16 @@ TEST_F(AddressBookTest, ReadsAnyLineEndsShowsSortedAndWritesTheShownOrderWithCrL
         {"NUL ends the text",
          QByteArray("a@x\r\nb@x\0c@x\r\n", 15),
          {"a@x", "b@x"},
-         "a@x\r\nb@x\r\n"},
+         "a@x\r\nb@x\r\n",
+         false},
     };
     for (const Case& c : cases) {
         form->lbCourriels->addItem("left from before@x");
         writeFile(bookPath(), c.file);
-        form->loadAddressBook(bookPath());
+        if (c.fullyRead)
+            EXPECT_NO_THROW(form->loadAddressBook(bookPath())) << c.what;
+        else
+            EXPECT_THROW(form->loadAddressBook(bookPath()), std::runtime_error) << c.what;
         EXPECT_EQ(entries(form->lbCourriels), c.shown) << c.what;
         form->saveAddressBook(bookPath());
         EXPECT_EQ(readFile(bookPath()), c.written) << c.what;

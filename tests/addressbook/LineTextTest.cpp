@@ -35,7 +35,12 @@ TEST(LineTextTest, ReadsLinesWhateverTheirEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readLineText(c.bytes), c.lines);
+        // Only a NUL leaves anything unread.
+        EXPECT_EQ(unreadLineTextPart(c.bytes).isEmpty(), !c.bytes.contains('\0'));
     }
+    EXPECT_EQ(unreadLineTextPart(QByteArrayLiteral("a@x\r\nb@\0x\r\n")),
+              QStringLiteral("a NUL byte at byte 7 ends the text; the 4 bytes from there on were "
+                             "not read"));
 }
 
 TEST(LineTextTest, WritesCrLfAfterEveryLine) {

@@ -61,10 +61,11 @@ TEST(TreeTextTest, ReadsLevelsFromLeadingTabsAndBlanks) {
          "g\r\n\ta\r\n\t\t\t\tdeep\r\n",
          {node("g", {node("a")})},
          QStringLiteral("Invalid level 4 for \"deep\"")},
-        {"NUL ends the text",
+        {"NUL ends the text, which is then not fully read",
          QByteArrayLiteral("g\r\n\ta\0\r\n\tb\r\n"),
          {node("g", {node("a")})},
-         {}},
+         QStringLiteral("a NUL byte at byte 5 ends the text; the 7 bytes from there on were not "
+                        "read")},
         {"Windows-1252 of an older installation",
          "caf\xE9\r\n\tr\xE9@x\r\n",
          {node(QStringLiteral("café"), {node(QStringLiteral("ré@x"))})},

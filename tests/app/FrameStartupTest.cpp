@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,40 @@ TEST_F(FrameStartupTest, UnreadableDataFilesAreKeptAsideWithTheFilesAfterThem) {
     EXPECT_EQ(Form1en->lbCourriels->count(), 1);
     EXPECT_TRUE(fake.messages.isEmpty());
     EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+// A reading that skips or stops early counts as unreadable: a save of what it read would lose
+// the rest.
+TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
+    // Four records, the second with a length of 0x7fffffff.
+    const QByteArray damagedReceived = QByteArray(
+        "\x01\0\0\0\x01\0\0\0a"
+        "\x01\0\0\0\xff\xff\xff\x7f"
+        "\x01\0\0\0\x01\0\0\0c"
+        "\x01\0\0\0\x01\0\0\0d",
+        34);
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+    } cases[] = {
+        {"NUL in the address book", "Adrsvelkin.ini", QByteArray("a@x\r\nb@x\0c@x\r\n", 15)},
+        {"NUL in the groups", "Grpsvelkin.ini", QByteArray("g\r\n\ta@x\0\r\n\tb@x\r\n", 17)},
+        {"record length out of bounds in the received list", "Receptionen.ini", damagedReceived},
+    };
+    const QString stamp = ".unread-20260314-150926";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        destroyWindows();
+        for (const QString& name : QDir(dataDir.path()).entryList(QDir::Files))
+            QFile::remove(dataDir.filePath(name));
+        createWindows();
+        writeFile(dataFile(c.file), c.bytes);
+        fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
+        answerSettingsDialog();
+        showComposer();
+        EXPECT_EQ(readFile(dataFile(c.file + stamp)), c.bytes);
+    }
 }
 
 }  // namespace
