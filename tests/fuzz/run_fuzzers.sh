@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the mail parsers' libFuzzer targets with clang and runs each one for a few seconds.
+# Builds the parsers' libFuzzer targets (mail answers and headers, the data files, the settings
+# file) with clang and runs each one for a few seconds.
 # Usage: run_fuzzers.sh <source dir> <work dir> [seconds per target]
 set -eu
 src=$1
@@ -19,18 +20,38 @@ flags="-std=c++20 -g -O1 -fPIC -fsanitize=address -I$src $qt_cflags"
 
 mkdir -p "$work/objects"
 objects=""
-for source in HeaderEncoding HeaderReading MailTexts MessageText Pop3Answers ServerReply; do
-    $compile $flags -fsanitize=fuzzer-no-link -c "$src/mail/$source.cpp" -o "$work/objects/$source.o"
-    objects="$objects $work/objects/$source.o"
+for source in mail/HeaderEncoding mail/HeaderReading mail/MailTexts mail/MessageText \
+              mail/Pop3Answers mail/ServerReply addressbook/LineText addressbook/TreeText \
+              reception/ReceivedListFile app/StoredText app/ProfileFile app/SafeFile; do
+    object="$work/objects/$(basename "$source").o"
+    $compile $flags -fsanitize=fuzzer-no-link -c "$src/$source.cpp" -o "$object"
+    objects="$objects $object"
 done
 
-for target in FuzzHeaderReader FuzzEncodedWords FuzzDateReader; do
+# A subject full of encoded-word starts, big enough that reading it in quadratic time would
+# exceed the time-out of one input.
+seed_dir="$work/corpus/FuzzHeaderReader"
+mkdir -p "$seed_dir"
+if [ ! -f "$seed_dir/false-starts" ]; then
+    { printf 'Subject: [T]'; i=0; while [ $i -lt 12 ]; do
+        printf ' '; head -c 60000 /dev/zero | tr '\0' 'x' | sed 's/x\{6\}/=?a?Q? /g'; printf '\r\n'
+        i=$((i + 1)); done; printf '\r\n.\r\n'; } > "$seed_dir/false-starts"
+fi
+
+# target:longest input. The header reader takes a whole header (up to its 1 MiB limit), so
+# inputs as long as the ones that once took minutes can be tried.
+for entry in FuzzHeaderReader:1100000 FuzzEncodedWords:512 FuzzDateReader:512 \
+             FuzzReceivedList:4096 FuzzLineText:4096 FuzzTreeText:4096 FuzzSettingsReader:4096; do
+    target=${entry%%:*}
+    max_len=${entry#*:}
     $compile $flags -fsanitize=fuzzer "$src/tests/fuzz/$target.cpp" $objects $qt_libs \
         -o "$work/$target"
     mkdir -p "$work/corpus/$target"
-    echo "== $target: $seconds s"
+    seeds="$src/tests/fuzz/seeds/$target"
+    [ -d "$seeds" ] || seeds=""
+    echo "== $target: $seconds s, inputs up to $max_len bytes"
     # Seeds are read from the source tree; new inputs go to the build tree only.
-    "$work/$target" -max_total_time="$seconds" -max_len=512 -timeout=10 -rss_limit_mb=1024 \
-        -artifact_prefix="$work/$target-" "$work/corpus/$target" "$src/tests/fuzz/seeds/$target"
+    "$work/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+        -rss_limit_mb=2048 -artifact_prefix="$work/$target-" "$work/corpus/$target" $seeds
 done
 echo "All fuzz targets ran clean."
