@@ -21,7 +21,8 @@ ServerReply readOkReply(LineTransport& transport);
 bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines, QString& failure);
 
 // Once a header reading failed and took the connection with it, throws MailError with its
-// reason: the reading of the mailbox ends there, with the entries made so far.
+// reason: the reading of the mailbox ends there (after the caller examined what did arrive of
+// that header), whatever count STAT gave.
 void stopWhenDisconnected(const LineTransport& transport, bool read, const QString& failure);
 
 // Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server

@@ -64,8 +64,8 @@ private:
         QList<QByteArray> lines;
         QString failure;
         const bool read = readTopAnswer(transport_, lines, failure);
-        stopWhenDisconnected(transport_, read, failure);
         if (examine_(owed.message, read, lines)) deletions_.append(owed.message);
+        stopWhenDisconnected(transport_, read, failure);
     }
 
     // After a failure the answers to the commands already sent are read and dropped, so the

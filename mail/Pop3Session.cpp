@@ -120,8 +120,9 @@ void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
         QList<QByteArray> lines;
         QString failure;
         const bool read = d->readOneHeader(n, lines, failure);
+        const bool toDelete = examine(n, read, lines);
         stopWhenDisconnected(*d->transport, read, failure);
-        if (examine(n, read, lines)) deleteMessage(n);
+        if (toDelete) deleteMessage(n);
     }
 }
 

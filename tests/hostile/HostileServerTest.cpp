@@ -236,13 +236,13 @@ TEST(HostileServers, EndWithTheirErrorWithinTimeAndProcessorBounds) {
                  p.readLine())
                  p.send("+OK\r\nSubject: [T] cut short\r\n");
          },
-         kClosed, 1},
+         kClosed, 2},
         {"connection closed in the middle of a TOP answer, pipelined", Client::Retrieval,
          [&](HostilePeer& p) {
              if (pop3UpToFirstTop(p, "+OK 3 300", Pipelining::Offered))
                  p.send("+OK\r\n" + subjectLine + "+OK\r\nSubject: [T] cut short\r\n");
          },
-         kClosed, 1},
+         kClosed, 2},
         {"a megabyte of encoded-word starts in a subject", Client::Retrieval,
          [](HostilePeer& p) {
              if (pop3UpToFirstTop(p, "+OK 1 900000") && p.send("+OK\r\n" + falseStartsHeader()))

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "mail/HeaderReading.h"
 #include "mail/MailLimits.h"
 #include "mail/MailTexts.h"
 #include "mail/Pop3Answers.h"
 #include "mail/Pop3Session.h"
 #include "tests/mail/DialogueScript.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 
@@ -123,11 +126,13 @@ TEST(Pop3Dialogue, HeaderFailuresKeepEarlierValuesAndTheRetrievalGoesOn) {
                        << "S: -ERR no such message" << top(2, {"Subject: second", "", "."})
                        << "C: Quit",
          {"1 failed ", "2 read second"}},
-        {"server closes in the middle of a header",
+        {"server closes in the middle of a header: what arrived is examined, then the reading "
+         "stops with the lost connection, whatever STAT said",
          QStringList() << kLogIn << "C: STAT"
                        << "S: +OK 2 40" << top(1, {"Subject: partial", "From: a@x.test"})
                        << "CLOSE",
-         {"1 failed partial", "2 failed "}},
+         {"1 failed partial"},
+         connectionClosedText()},
     });
 }
 
@@ -184,14 +189,15 @@ TEST(Pop3Dialogue, PipelinesTheHeaderReadingWhenOffered) {
          QStringList() << stat3 << answer({"Subject: one", "", "."}) << "S: +OK"
                        << "S: Subject: partial"
                        << "CLOSE",
-         {"1 read one", "2 failed partial", "3 failed "}},
-        {"the server closes while a deletion is owed: the deletion's failure is reported",
+         {"1 read one", "2 failed partial"},
+         connectionClosedText()},
+        {"the server closes while a deletion is owed: the reading stops with the lost connection",
          QStringList() << stat3 << velkin1 << "S: +OK"
                        << "S: Subject: partial"
                        << "C: DELE 1"
                        << "CLOSE",
-         {"1 read [T] one", "2 failed partial", "3 failed "},
-         notConnectedText()},
+         {"1 read [T] one", "2 failed partial"},
+         connectionClosedText()},
         {"a refused DELE ends the reading once the answers owed are read",
          QStringList() << stat3 << velkin1 << velkin2 << other3 << "C: DELE 1"
                        << "C: DELE 2"
@@ -211,16 +217,19 @@ TEST(Pop3Dialogue, BoundsWhatAServerCanMakeTheClientRead) {
             {"silent in the middle of a header",
              QStringList() << kLogIn << "C: STAT"
                            << "S: +OK 1 40" << top(1, {"Subject: partial"}) << "WAIT 1500",
-             {"1 failed partial"}},
+             {"1 failed partial"},
+             socketErrorText(ETIMEDOUT)},
             {"a header line of two megabytes",
              QStringList() << kLogIn << "C: STAT"
                            << "S: +OK 1 40"
                            << top(1, {"Subject: before", "X: " + QString(2 << 20, 'x')}),
-             {"1 failed before"}},
+             {"1 failed before"},
+             lineTooLongText()},
             {"a header of 100,000 lines",
              QStringList() << kLogIn << "C: STAT"
                            << "S: +OK 1 40" << top(1, QStringList{"Subject: huge"} + endless),
-             {"1 failed huge"}},
+             {"1 failed huge"},
+             headerTooLongText()},
         },
         300);
 }

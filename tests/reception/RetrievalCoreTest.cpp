@@ -152,7 +152,7 @@ TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
     EXPECT_EQ(desk.events.filter(QStringLiteral("entries 0")).size(), 1);
 }
 
-TEST(RetrievalCore, ALostConnectionEndsTheRetrievalWithItsTextKeepingEarlierEntries) {
+TEST(RetrievalCore, ALostConnectionEndsTheRetrievalWithItsTextKeepingTheEntries) {
     // STAT promised three messages; the connection ends inside the second TOP answer.
     ScriptedServer server(
         kLogIn + QStringList{"C: STAT", "S: +OK 3 300", "C: CAPA", "S: -ERR", "C: TOP 1 0"} +
@@ -166,9 +166,13 @@ TEST(RetrievalCore, ALostConnectionEndsTheRetrievalWithItsTextKeepingEarlierEntr
     } catch (const MailError& error) {
         EXPECT_EQ(error.text(), QStringLiteral("La connexion s'est terminée proprement."));
     }
-    EXPECT_EQ(desk.events.filter(QStringLiteral("entry ")).size(), 1);
-    EXPECT_TRUE(desk.events.filter(QStringLiteral("entry ")).constFirst().endsWith("[T] first\t"));
-    EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 2 sur 3")));
+    // The part of the second header that arrived is examined like any failed reading.
+    const QStringList entries = desk.events.filter(QStringLiteral("entry "));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0].endsWith("[T] first\t"));
+    EXPECT_TRUE(entries[1].endsWith("[T] cut short\t"));
+    EXPECT_TRUE(desk.events.contains(QStringLiteral("status RetrieveHeader error")));
+    EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 3 sur 3")));
     EXPECT_EQ(desk.events.mid(desk.events.size() - 2), (QStringList{"hide", "pump"}));
 }
 
