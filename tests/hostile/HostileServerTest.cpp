@@ -102,22 +102,22 @@ Outcome retrieval(const QString& address) {
 
 // --- The server side: pieces of hostile behaviours ---
 
-// Answers the log-in; false when the client went away.
-bool pop3LogInAccepted(HostilePeer& peer) {
-    return peer.send("+OK ready\r\n") && peer.readLine() && peer.send("+OK\r\n") &&
-           peer.readLine() && peer.send("+OK\r\n");
-}
-
 enum class Pipelining { Refused, Offered };
 
-// Log-in, then a STAT reply, the answer to CAPA, and the first TOP command read. With
-// pipelining offered the client may send more TOP commands at once; they are left unread.
-bool pop3UpToFirstTop(HostilePeer& peer, const QByteArray& statReply,
-                      Pipelining pipelining = Pipelining::Refused) {
+// Answers the greeting, the capability list and the log-in; false when the client went away.
+bool pop3LogInAccepted(HostilePeer& peer, Pipelining pipelining = Pipelining::Refused) {
     const QByteArray capabilities =
         pipelining == Pipelining::Offered ? "+OK\r\nPIPELINING\r\n.\r\n" : "-ERR\r\n";
-    return pop3LogInAccepted(peer) && peer.readLine() && peer.send(statReply + "\r\n") &&
-           peer.readLine() && peer.send(capabilities) && peer.readLine();
+    return peer.send("+OK ready\r\n") && peer.readLine() && peer.send(capabilities) &&
+           peer.readLine() && peer.send("+OK\r\n") && peer.readLine() && peer.send("+OK\r\n");
+}
+
+// Log-in, then a STAT reply, and the first TOP command read. With pipelining offered the
+// client may send more TOP commands at once; they are left unread.
+bool pop3UpToFirstTop(HostilePeer& peer, const QByteArray& statReply,
+                      Pipelining pipelining = Pipelining::Refused) {
+    return pop3LogInAccepted(peer, pipelining) && peer.readLine() &&
+           peer.send(statReply + "\r\n") && peer.readLine();
 }
 
 // Sends `piece` again and again, pausing between sends, until the client goes or time is up.

@@ -155,7 +155,7 @@ TEST(RetrievalCore, AFailedHeaderReadIsStillExamined) {
 TEST(RetrievalCore, ALostConnectionEndsTheRetrievalWithItsTextKeepingTheEntries) {
     // STAT promised three messages; the connection ends inside the second TOP answer.
     ScriptedServer server(
-        kLogIn + QStringList{"C: STAT", "S: +OK 3 300", "C: CAPA", "S: -ERR", "C: TOP 1 0"} +
+        kLogIn + QStringList{"C: STAT", "S: +OK 3 300", "C: TOP 1 0"} +
         header({"Subject: [T] first", "From: ann@x.test"}) +
         QStringList{"C: TOP 2 0", "S: +OK", "S: Subject: [T] cut short", "CLOSE"});
     RecordingDesk desk;
