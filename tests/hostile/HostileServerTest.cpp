@@ -53,7 +53,7 @@ public:
     int entries = 0;
     void setStatus(const QString&) override {}
     void setStepText(const QString&) override {}
-    void addEntry(const QString&) override { ++entries; }
+    void addEntries(const QStringList& added) override { entries += int(added.size()); }
     void hideProgress() override {}
     void pump() override { QCoreApplication::processEvents(); }
 };

@@ -167,7 +167,9 @@ TEST(RetrievalCore, ALostConnectionEndsTheRetrievalWithItsTextKeepingTheEntries)
         EXPECT_EQ(error.text(), QStringLiteral("La connexion s'est terminée proprement."));
     }
     // The part of the second header that arrived is examined like any failed reading.
-    const QStringList entries = desk.events.filter(QStringLiteral("entry "));
+    QStringList entries;
+    for (const QString& event : desk.events.filter(QStringLiteral("entries ")))
+        entries += event.mid(8).split(QLatin1Char('|'));
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[0].endsWith("[T] first\t"));
     EXPECT_TRUE(entries[1].endsWith("[T] cut short\t"));
