@@ -100,6 +100,15 @@ QString certificateRefusedText(const QString& endpoint, const QString& reasons,
         .arg(endpoint, reasons, fingerprint);
 }
 
+QString trustQuestionText(const QString& endpoint, const QString& reasons,
+                          const QString& fingerprint) {
+    return QStringLiteral(
+               "The certificate of %1 was refused: %2.\nSHA-256 fingerprint: %3\n\nTrust this "
+               "certificate for %1 from now on ? Velkin will then accept it, and no other, for "
+               "this server.")
+        .arg(endpoint, reasons, fingerprint);
+}
+
 QString tlsRequiredText(const QString& endpoint, const QString& what) {
     return QStringLiteral(
                "%1 was reached over a secure connection (TLS) before, but %2. Nothing was sent "

@@ -24,6 +24,9 @@ QString authoritiesFileText(const QString& path, const QString& reason);
 // A server's certificate failed the checks (`reasons` joined by commas).
 QString certificateRefusedText(const QString& endpoint, const QString& reasons,
                                const QString& fingerprint);
+// The question whether to trust a refused certificate for this server from now on.
+QString trustQuestionText(const QString& endpoint, const QString& reasons,
+                          const QString& fingerprint);
 // A server reached over TLS before offers none now, or its upgrade failed (`what` says which).
 // The text tells how to make the program forget the server when it really changed.
 QString tlsRequiredText(const QString& endpoint, const QString& what);

@@ -24,6 +24,10 @@ ServerAddress parseServerAddress(const QString& field, MailProtocol protocol) {
     return {where, where.port == ports.tlsPort};
 }
 
+QString serverEndpoint(const QString& field, MailProtocol protocol) {
+    return endpointText(parseServerAddress(field, protocol).where);
+}
+
 QString endpointText(const HostPort& where) {
     const QString host = where.host.toLower();
     const QString shown = host.contains(QLatin1Char(':')) ? '[' + host + ']' : host;

@@ -21,3 +21,5 @@ ServerAddress parseServerAddress(const QString& field, MailProtocol protocol);
 // The "host:port" the program remembers a server's TLS by and names it with in errors: the host
 // in lower case, an IPv6 address in brackets.
 QString endpointText(const HostPort& where);
+// The endpoint a server field leads to for the protocol.
+QString serverEndpoint(const QString& field, MailProtocol protocol);

@@ -51,6 +51,7 @@ struct ScriptedServer::Impl {
 
     void run();
     bool acceptClient();
+    bool acceptNext();
     // Waits up to timeoutMs for fd to become readable; false on time-out or shutdown.
     bool waitReadable(int fd, int timeoutMs);
     // The client's next line without its line end; nullopt when it went away or stayed silent.
@@ -153,6 +154,8 @@ void ScriptedServer::Impl::run() {
                 break;
             } else if (step == QLatin1String("TLS")) {
                 if (!startTls()) break;
+            } else if (step == QLatin1String("NEXT")) {
+                if (!acceptNext()) break;
             } else {
                 fail(QStringLiteral("unknown script line \"%1\"").arg(step));
                 break;
@@ -179,6 +182,15 @@ bool ScriptedServer::Impl::acceptClient() {
         return false;
     }
     return true;
+}
+
+bool ScriptedServer::Impl::acceptNext() {
+    SSL_free(tls);
+    tls = nullptr;
+    pending.clear();
+    ::close(clientFd);
+    clientFd = -1;
+    return acceptClient();
 }
 
 bool ScriptedServer::Impl::waitReadable(int fd, int timeoutMs) {
@@ -233,7 +245,7 @@ void ScriptedServer::Impl::stayQuiet(int ms) {
 }
 
 bool ScriptedServer::Impl::startTls() {
-    tlsContext = SSL_CTX_new(TLS_server_method());
+    if (!tlsContext) tlsContext = SSL_CTX_new(TLS_server_method());
     if (!tlsContext ||
         SSL_CTX_use_certificate_chain_file(
             tlsContext, identity.certificateFile.toLocal8Bit().constData()) != 1 ||

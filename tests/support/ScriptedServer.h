@@ -16,6 +16,7 @@
 //   "WAIT ms"   stay silent for ms milliseconds
 //   "CLOSE"     close the connection
 //   "TLS"       the server's side of a TLS handshake with `identity`; what follows is encrypted
+//   "NEXT"      close the connection and take the client's next one (a retry)
 // A text sent may hold CR LF itself: its lines then leave in one write.
 // It records every line the client sent, and the first line that differed from the script.
 class ScriptedServer {
