@@ -12,8 +12,9 @@ class LineTransport;
 // the lines read, partial on failure): true when that message is to be deleted.
 using HeaderExamination = std::function<bool(int n, bool read, const QList<QByteArray>& lines)>;
 
-// TOP commands are 12 to 15 bytes, so the count is the bound that applies; 64 unanswered
-// commands keep the server busy between two writes of the client (see the benchmarks).
+// TOP commands are about a dozen bytes, so the count is the bound that applies. Against Dovecot on
+// loopback a bare client keeping 8 in flight still left the server waiting, while from 32 on
+// the time stopped falling; 64 leaves room for a slower server.
 inline constexpr WindowLimits kPop3Window{64, 4096};
 
 // Reads the headers of messages 1 to count of a server that offers PIPELINING: the TOP commands
