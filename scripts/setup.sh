@@ -11,6 +11,7 @@ packages=(
   dovecot-pop3d postfix
   xvfb xauth xdotool x11-apps imagemagick
   fonts-liberation
+  librsvg2-bin dpkg-dev groff-base desktop-file-utils appstream
 )
 
 missing=()
