@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "addressbook/LineText.h"
 #include "addressbook/TreeText.h"
@@ -69,6 +70,9 @@ TEST(FullDisk, AFailedDataFileWriteLeavesTheOriginalAndSaysSo) {
         EXPECT_TRUE(failure.startsWith(QStringLiteral("Impossible d'écrire dans ") + path + '\n'))
             << failure.toStdString();
         EXPECT_EQ(bytesOf(path), c.original);
+        std::printf("%-14s %4lld bytes before, %4lld after a failed write of %lld\n", c.name,
+                    qint64(c.original.size()), qint64(bytesOf(path).size()),
+                    qint64(c.replacement.size()));
         // Once there is room again the same write succeeds.
         EXPECT_EQ(writeFileSafely(path, c.replacement), QString());
         EXPECT_EQ(bytesOf(path), c.replacement);
@@ -94,6 +98,8 @@ TEST(FullDisk, AFailedSettingsSaveLeavesTheFileAsItWas) {
         EXPECT_EQ(error.text(), QStringLiteral("Impossible d'écrire dans ") + path);
     }
     EXPECT_EQ(bytesOf(path), configuredSettings());
+    std::printf("settings file  %4lld bytes before, %4lld after a failed save\n",
+                qint64(configuredSettings().size()), qint64(bytesOf(path).size()));
     // A single key written on its own fails the same way.
     EXPECT_THROW(disk.whileFull([&] { file.writeString("Message", "De", "x"); }),
                  ProfileWriteError);

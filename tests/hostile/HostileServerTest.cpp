@@ -58,8 +58,8 @@ public:
     void pump() override { QCoreApplication::processEvents(); }
 };
 
-Outcome pop3LogIn(const QString& address) {
-    Pop3Session session(makeSocketTransport(kTimeOutMs));
+Outcome pop3LogIn(const QString& address, int timeoutMs) {
+    Pop3Session session(makeSocketTransport(timeoutMs));
     try {
         session.connect({address, QStringLiteral("ann"), QStringLiteral("pw")});
         session.disconnect();
@@ -69,8 +69,8 @@ Outcome pop3LogIn(const QString& address) {
     return {};
 }
 
-Outcome smtpSend(const QString& address) {
-    SmtpSession session(makeSocketTransport(kTimeOutMs));
+Outcome smtpSend(const QString& address, int timeoutMs) {
+    SmtpSession session(makeSocketTransport(timeoutMs));
     OutgoingMessage message;
     message.sender = {QString(), QStringLiteral("me@velkin.test")};
     message.to = {{QString(), QStringLiteral("you@velkin.test")}};
@@ -85,8 +85,8 @@ Outcome smtpSend(const QString& address) {
     return {};
 }
 
-Outcome retrieval(const QString& address) {
-    Pop3Session session(makeSocketTransport(kTimeOutMs));
+Outcome retrieval(const QString& address, int timeoutMs) {
+    Pop3Session session(makeSocketTransport(timeoutMs));
     RetrievalRequest request;
     request.settings = {address, QStringLiteral("ann"), QStringLiteral("pw")};
     CountingDesk desk;
@@ -154,16 +154,17 @@ struct HostileRow {
     int entries = 0;
     milliseconds wallBound = kWallBound;
     milliseconds processorBound = kProcessorBound;
+    int timeoutMs = kTimeOutMs;
 };
 
-Outcome run(Client client, const QString& address) {
+Outcome run(Client client, const QString& address, int timeoutMs) {
     switch (client) {
         case Client::Pop3LogIn:
-            return pop3LogIn(address);
+            return pop3LogIn(address, timeoutMs);
         case Client::SmtpSend:
-            return smtpSend(address);
+            return smtpSend(address, timeoutMs);
         case Client::Retrieval:
-            return retrieval(address);
+            return retrieval(address, timeoutMs);
     }
     return {};
 }
@@ -190,7 +191,8 @@ TEST(HostileServers, EndWithTheirErrorWithinTimeAndProcessorBounds) {
          [&](HostilePeer& p) { p.send(junk + "\r\n") && p.pause(60'000); },
          QString::fromLatin1(junk.left(kMaxShownServerCharacters)) + cutMark()},
         {"endless continuation of the greeting", Client::SmtpSend,
-         [](HostilePeer& p) { repeat(p, "220-more\r\n", 0, kDripMs); }, replyTooLongText()},
+         [](HostilePeer& p) { repeat(p, QByteArray("220-more\r\n").repeated(100), 0, kDripMs); },
+         replyTooLongText()},
         {"continuation lines dripped", Client::SmtpSend,
          [](HostilePeer& p) { repeat(p, "220-more\r\n", kDripStepMs, kDripMs); }, kTimedOut},
         {"AUTH challenges that are not base64", Client::SmtpSend,
@@ -216,7 +218,7 @@ TEST(HostileServers, EndWithTheirErrorWithinTimeAndProcessorBounds) {
         {"endless TOP answer", Client::Retrieval,
          [](HostilePeer& p) {
              if (pop3UpToFirstTop(p, "+OK 1 100") && p.send("+OK\r\n"))
-                 repeat(p, "X-Filler: " + QByteArray(88, 'f') + "\r\n", 0, kDripMs);
+                 repeat(p, ("X-Filler: " + QByteArray(88, 'f') + "\r\n").repeated(100), 0, kDripMs);
          },
          headerTooLongText()},
         {"TOP answer dripped line by line", Client::Retrieval,
@@ -248,13 +250,15 @@ TEST(HostileServers, EndWithTheirErrorWithinTimeAndProcessorBounds) {
              if (pop3UpToFirstTop(p, "+OK 1 900000") && p.send("+OK\r\n" + falseStartsHeader()))
                  p.readLine();  // Quit
          },
-         QString(), 1, milliseconds(4'000), milliseconds(1'500)},
+         // The time-out only keeps a loaded machine from failing the row: the processor bound
+         // is what it is about.
+         QString(), 1, milliseconds(6'000), milliseconds(1'500), 5'000},
     };
     for (const HostileRow& row : rows) {
         HostileServer server(row.server);
         const auto wallStart = std::chrono::steady_clock::now();
         const nanoseconds processorStart = processorTime();
-        const Outcome outcome = run(row.client, server.address());
+        const Outcome outcome = run(row.client, server.address(), row.timeoutMs);
         const auto wall = std::chrono::steady_clock::now() - wallStart;
         const nanoseconds serverProcessor = server.stop();
         const nanoseconds clientProcessor = processorTime() - processorStart - serverProcessor;
