@@ -216,7 +216,7 @@ TEST(Pop3Dialogue, BoundsWhatAServerCanMakeTheClientRead) {
         {
             {"silent in the middle of a header",
              QStringList() << kLogIn << "C: STAT"
-                           << "S: +OK 1 40" << top(1, {"Subject: partial"}) << "WAIT 1500",
+                           << "S: +OK 1 40" << top(1, {"Subject: partial"}) << "WAIT 3000",
              {"1 failed partial"},
              socketErrorText(ETIMEDOUT)},
             {"a header line of two megabytes",
@@ -231,7 +231,9 @@ TEST(Pop3Dialogue, BoundsWhatAServerCanMakeTheClientRead) {
              {"1 failed huge"},
              headerTooLongText()},
         },
-        300);
+        // The time-out bounds each whole answer: long enough for the 10,000 lines of the last
+        // row on a loaded machine under the sanitizers, short enough to keep the silent row quick.
+        1'000);
 }
 
 TEST(Pop3Dialogue, LogInAndCountFailures) {
