@@ -1,6 +1,6 @@
 #include "addressbook/TreeText.h"
 
-#include "addressbook/LineText.h"
+#include "core/LineText.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include "app/AppInfo.h"
-#include "app/HelpViewer.h"
-#include "app/Paths.h"
-#include "app/WindowSet.h"
-#include "composer/Unit1en.h"
+#include "app/Application.h"
+#include "composer/ComposerWindow.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
+#include "ui/HelpViewer.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(appinfo::kTitle);
     // Hiding the composer around a dialog must not end the program: only its close does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -20,15 +20,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Keep the settings and data files in DIR instead of the program's folder."),
         QStringLiteral("DIR"));
     parser.addOption(dataDir);
-    parser.process(app);
+    parser.process(qtApp);
     paths::setDataDir(parser.value(dataDir));
 
     F1HelpFilter helpKey;
-    app.installEventFilter(&helpKey);
+    qtApp.installEventFilter(&helpKey);
 
-    createWindows();
-    Form1en->show();
-    const int status = QApplication::exec();
-    destroyWindows();
-    return status;
+    Application velkin;
+    velkin.composer()->show();
+    return QApplication::exec();
 }

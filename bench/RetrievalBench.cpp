@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/SafeFile.h"
 #include "bench/BarePop3Client.h"
 #include "bench/Benchmarks.h"
+#include "core/SafeFile.h"
 #include "mail/HeaderReading.h"
 #include "mail/MailError.h"
 #include "reception/ReceivedEntry.h"

@@ -7,75 +7,21 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
-#include <functional>
+#include <iterator>
 
-#include "app/Look.h"
-#include "app/Platform.h"
+#include "addressbook/AddressBookPanel.h"
 #include "composer/ComposerRules.h"
+#include "composer/ComposerWindow.h"
 #include "composer/TypingLimit.h"
-#include "composer/Unit1en.h"
-#include "dialogs/Unit3en.h"
+#include "core/Platform.h"
+#include "ui/DropTarget.h"
+#include "ui/EventHook.h"
+#include "ui/ItemLists.h"
+#include "ui/Look.h"
 
 namespace {
 
 constexpr int kVelkinTextLimit = 100;
-
-// Hands the events of one object to a function; it consumes those the function says it handled.
-class EventHook : public QObject {
-public:
-    EventHook(QObject* watched, std::function<bool(QEvent*)> handle)
-        : QObject(watched), handle_(std::move(handle)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return handle_(event); }
-
-private:
-    std::function<bool(QEvent*)> handle_;
-};
-
-// An item view may start its drags from its viewport; the list or tree itself is the source.
-QObject* dragSource(const QDropEvent* event) {
-    QObject* source = event->source();
-    if (source && !qobject_cast<QAbstractItemView*>(source))
-        if (auto* view = qobject_cast<QAbstractItemView*>(source->parent())) return view;
-    return source;
-}
-
-// Accepts or refuses drags over a target by a rule on their source and runs `drop` on a drop.
-void takeDrops(QWidget* target, std::function<bool(QObject*)> accepts,
-               std::function<void(QObject*)> drop) {
-    target->setAcceptDrops(true);
-    new EventHook(target, [target, accepts, drop](QEvent* event) {
-        switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                auto* drag = static_cast<QDropEvent*>(event);
-                if (target->isEnabled() && accepts(dragSource(drag))) {
-                    drag->setDropAction(Qt::CopyAction);
-                    drag->accept();
-                } else {
-                    drag->ignore();
-                }
-                return true;
-            }
-            case QEvent::Drop: {
-                auto* dropped = static_cast<QDropEvent*>(event);
-                if (target->isEnabled() && accepts(dragSource(dropped))) {
-                    dropped->setDropAction(Qt::CopyAction);
-                    dropped->accept();
-                    drop(dragSource(dropped));
-                } else {
-                    dropped->ignore();
-                }
-                return true;
-            }
-            default:
-                return false;
-        }
-    });
-}
 
 QCheckBox* checkBox(const QString& caption, const char* name, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
@@ -101,194 +47,221 @@ QLineEdit* textField(const char* name, int helpContext, QWidget* parent) {
 
 }  // namespace
 
-void TForm1en::buildComposerArea(QWidget* area) {
+void ComposerWindow::buildComposerArea(QWidget* area) {
     // Top to bottom: the text, the options, the single recipient, then the list beside the book.
     // The top right corner stays free for "Get Velkins...".
-    LibVelkin = textField("LibVelkin", 11, area);
-    new TypingLimit(kVelkinTextLimit, LibVelkin);
-    look::label(QStringLiteral("Velkin text ( = email subject ) "), area, LibVelkin)
+    velkinText_ = textField("velkinText", 11, area);
+    new TypingLimit(kVelkinTextLimit, velkinText_);
+    look::label(QStringLiteral("Velkin text ( = email subject ) "), area, velkinText_)
         ->setGeometry(8, 8, 300, 18);
-    LibVelkin->setGeometry(8, 36, 489, 24);
+    velkinText_->setGeometry(8, 36, 489, 24);
 
-    Urgent = checkBox(QStringLiteral("Urgent"), "Urgent", area);
-    look::setHelpContext(Urgent, 12);
-    Urgent->setGeometry(8, 66, 80, 20);
-    VireSignature = checkBox(QStringLiteral("Hide sig"), "VireSignature", area);
-    VireSignature->setGeometry(96, 66, 80, 20);
-    cache = checkBox(QStringLiteral("Hide Recipients (BCC)"), "cache", area);
-    look::setHelpContext(cache, 13);
-    cache->setGeometry(184, 66, 200, 20);
+    urgentBox_ = checkBox(QStringLiteral("urgentBox"), "urgentBox", area);
+    look::setHelpContext(urgentBox_, 12);
+    urgentBox_->setGeometry(8, 66, 80, 20);
+    hideSignatureBox_ = checkBox(QStringLiteral("Hide sig"), "hideSignatureBox", area);
+    hideSignatureBox_->setGeometry(96, 66, 80, 20);
+    hideRecipientsBox_ =
+        checkBox(QStringLiteral("Hide Recipients (BCC)"), "hideRecipientsBox", area);
+    look::setHelpContext(hideRecipientsBox_, 13);
+    hideRecipientsBox_->setGeometry(184, 66, 200, 20);
 
-    chxUnique = new QRadioButton(QStringLiteral("Unique Recipient"), area);
-    chxUnique->setObjectName(QStringLiteral("chxUnique"));
-    look::setHelpContext(chxUnique, 14);
-    chxUnique->setChecked(true);
-    chxUnique->setGeometry(8, 92, 200, 20);
+    uniqueRecipientButton_ = new QRadioButton(QStringLiteral("Unique Recipient"), area);
+    uniqueRecipientButton_->setObjectName(QStringLiteral("uniqueRecipientButton"));
+    look::setHelpContext(uniqueRecipientButton_, 14);
+    uniqueRecipientButton_->setChecked(true);
+    uniqueRecipientButton_->setGeometry(8, 92, 200, 20);
 
-    AdrVelkin = textField("AdrVelkin", 15, area);
-    AdrVelkin->setAccessibleName(QStringLiteral("Recipient address"));
-    AdrVelkin->setGeometry(8, 116, 252, 24);
-    sbEnvoiAdr = flatButton(QStringLiteral("> &Send"), "sbEnvoiAdr", 19, area);
-    sbEnvoiAdr->setGeometry(266, 116, 76, 24);
-    sbListeAdr = flatButton(QStringLiteral("> &List"), "sbListeAdr", 20, area);
-    sbListeAdr->setGeometry(344, 116, 76, 24);
-    sbCarnetAdr = flatButton(QStringLiteral("> &Book"), "sbCarnetAdr", 21, area);
-    sbCarnetAdr->setGeometry(422, 116, 76, 24);
+    addressField_ = textField("addressField", 15, area);
+    addressField_->setAccessibleName(QStringLiteral("Recipient address"));
+    addressField_->setGeometry(8, 116, 252, 24);
+    sendButton_ = flatButton(QStringLiteral("> &Send"), "sendButton", 19, area);
+    sendButton_->setGeometry(266, 116, 76, 24);
+    addToListButton_ = flatButton(QStringLiteral("> &List"), "addToListButton", 20, area);
+    addToListButton_->setGeometry(344, 116, 76, 24);
+    addToBookButton_ = flatButton(QStringLiteral("> &Book"), "addToBookButton", 21, area);
+    addToBookButton_->setGeometry(422, 116, 76, 24);
 
-    chxMultiples = new QRadioButton(QStringLiteral("Many Recipients"), area);
-    chxMultiples->setObjectName(QStringLiteral("chxMultiples"));
-    look::setHelpContext(chxMultiples, 16);
-    chxMultiples->setGeometry(8, 148, 200, 20);
+    manyRecipientsButton_ = new QRadioButton(QStringLiteral("Many Recipients"), area);
+    manyRecipientsButton_->setObjectName(QStringLiteral("manyRecipientsButton"));
+    look::setHelpContext(manyRecipientsButton_, 16);
+    manyRecipientsButton_->setGeometry(8, 148, 200, 20);
     auto* modes = new QButtonGroup(area);
-    modes->addButton(chxUnique);
-    modes->addButton(chxMultiples);
+    modes->addButton(uniqueRecipientButton_);
+    modes->addButton(manyRecipientsButton_);
 
-    lbDestin = new QListWidget(area);
-    lbDestin->setObjectName(QStringLiteral("lbDestin"));
-    lbDestin->setAccessibleName(QStringLiteral("Recipients list"));
-    look::setHelpContext(lbDestin, 17);
-    lbDestin->setSortingEnabled(true);
-    look::applyFieldLook(lbDestin);
-    look::setFieldBackground(lbDestin, look::kMaroon);
-    lbDestin->setEnabled(false);
-    lbDestin->setGeometry(8, 172, 240, 164);
-    sbEnvoiListe = flatButton(QStringLiteral("> Send to lis&t"), "sbEnvoiListe", 19, area);
-    sbEnvoiListe->setGeometry(8, 342, 120, 26);
-    sbInitDestin = flatButton(QStringLiteral("&Reset"), "sbInitDestin", 22, area);
-    sbInitDestin->setGeometry(172, 342, 76, 26);
-    for (QWidget* button : {sbEnvoiAdr, sbListeAdr, sbCarnetAdr, sbEnvoiListe, sbInitDestin})
+    recipientsList_ = new QListWidget(area);
+    recipientsList_->setObjectName(QStringLiteral("recipientsList"));
+    recipientsList_->setAccessibleName(QStringLiteral("Recipients list"));
+    look::setHelpContext(recipientsList_, 17);
+    recipientsList_->setSortingEnabled(true);
+    look::applyFieldLook(recipientsList_);
+    look::setFieldBackground(recipientsList_, look::kMaroon);
+    recipientsList_->setEnabled(false);
+    recipientsList_->setGeometry(8, 172, 240, 164);
+    sendToListButton_ = flatButton(QStringLiteral("> Send to lis&t"), "sendToListButton", 19, area);
+    sendToListButton_->setGeometry(8, 342, 120, 26);
+    resetButton_ = flatButton(QStringLiteral("&Reset"), "resetButton", 22, area);
+    resetButton_->setGeometry(172, 342, 76, 26);
+    for (QWidget* button :
+         {sendButton_, addToListButton_, addToBookButton_, sendToListButton_, resetButton_})
         button->setEnabled(false);
 
-    auto* book = new QWidget(area);
-    book->setObjectName(QStringLiteral("PanelCarnet"));
-    book->setGeometry(257, 172, 240, 196);
-    buildAddressBookArea(book);
+    addressBook_ = new AddressBookPanel(area);
+    addressBook_->setGeometry(257, 172, 240, 196);
+    connect(addressBook_, &AddressBookPanel::bookEntryChosen, this, &ComposerWindow::takeBookEntry);
+    connect(addressBook_, &AddressBookPanel::groupChosen, this, &ComposerWindow::expandGroup);
 
-    QWidget* order[] = {LibVelkin,  AdrVelkin,    lbDestin,    lbCourriels,  lbGroupes,
-                        chxUnique,  chxMultiples, Urgent,      cache,        VireSignature,
-                        sbEnvoiAdr, sbListeAdr,   sbCarnetAdr, sbEnvoiListe, sbInitDestin};
-    QWidget* previous = nullptr;
-    for (QWidget* widget : order) {
-        if (!widget) continue;  // the book and the groups are someone else's and may be missing
-        if (previous) setTabOrder(previous, widget);
-        previous = widget;
-    }
+    QWidget* order[] = {velkinText_,
+                        addressField_,
+                        recipientsList_,
+                        addressBook_->bookList(),
+                        addressBook_->groupsTree(),
+                        uniqueRecipientButton_,
+                        manyRecipientsButton_,
+                        urgentBox_,
+                        hideRecipientsBox_,
+                        hideSignatureBox_,
+                        sendButton_,
+                        addToListButton_,
+                        addToBookButton_,
+                        sendToListButton_,
+                        resetButton_};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-    connect(LibVelkin, &QLineEdit::textChanged, this, &TForm1en::AdrVelkinChange);
-    connect(AdrVelkin, &QLineEdit::textChanged, this, &TForm1en::AdrVelkinChange);
-    for (QRadioButton* mode : {chxUnique, chxMultiples})
+    connect(velkinText_, &QLineEdit::textChanged, this, &ComposerWindow::applyEnablingRule);
+    connect(addressField_, &QLineEdit::textChanged, this, &ComposerWindow::applyEnablingRule);
+    for (QRadioButton* mode : {uniqueRecipientButton_, manyRecipientsButton_})
         connect(mode, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked) chxUniqueClick();
+            if (checked) switchRecipientMode();
         });
-    connect(sbEnvoiAdr, &QPushButton::clicked, this, &TForm1en::sbEnvoiAdrClick);
-    connect(sbListeAdr, &QPushButton::clicked, this, &TForm1en::sbListeAdrClick);
-    connect(sbCarnetAdr, &QPushButton::clicked, this, &TForm1en::sbCarnetAdrClick);
-    connect(sbEnvoiListe, &QPushButton::clicked, this, &TForm1en::sbEnvoiListeClick);
-    connect(sbInitDestin, &QPushButton::clicked, this, &TForm1en::sbInitDestinClick);
+    connect(sendButton_, &QPushButton::clicked, this, &ComposerWindow::sendToAddress);
+    connect(addToListButton_, &QPushButton::clicked, this, &ComposerWindow::addAddressToList);
+    connect(addToBookButton_, &QPushButton::clicked, this, &ComposerWindow::addAddressToBook);
+    connect(sendToListButton_, &QPushButton::clicked, this, &ComposerWindow::sendToList);
+    connect(resetButton_, &QPushButton::clicked, this, &ComposerWindow::resetRecipients);
 
-    for (QListWidget* list : {lbDestin, lbCourriels}) {
-        if (!list) continue;
-        new EventHook(list, [this, list](QEvent* event) {
-            if (event->type() != QEvent::KeyRelease) return false;
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Delete && !key->isAutoRepeat()) lbDestinKeyUp(list);
-            return false;
-        });
-    }
+    new EventHook(recipientsList_, [this](QEvent* event) {
+        if (event->type() != QEvent::KeyRelease) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && !key->isAutoRepeat())
+            deleteCurrentEntry(recipientsList_, this);
+        return false;
+    });
 
-    // Item views take their drags on the viewport.
+    // Any list's current entry may be dropped on the recipients list, and a group from the tree;
+    // the address field takes the book's. Item views take their drags on the viewport.
     takeDrops(
-        lbDestin->viewport(),
-        [this](QObject* source) { return acceptsListDrop(source) || source == lbGroupes; },
-        [this](QObject* source) { lbDestinDragDrop(source); });
+        recipientsList_->viewport(),
+        [this](QObject* source) {
+            return qobject_cast<QListWidget*>(source) || addressBook_->isGroupsTree(source);
+        },
+        [this](QObject* source) { dropOnRecipients(source); });
     takeDrops(
-        AdrVelkin, [this](QObject* source) { return acceptsListDrop(source); },
-        [this](QObject* source) { AdrVelkinDragDrop(source); });
+        addressField_,
+        [](QObject* source) { return qobject_cast<QListWidget*>(source) != nullptr; },
+        [this](QObject* source) { dropOnAddress(source); });
 }
 
-namespace {
-
-RecipientMode recipientMode(const QRadioButton* many) {
-    return many->isChecked() ? RecipientMode::Many : RecipientMode::Unique;
+bool ComposerWindow::manyRecipients() const {
+    return manyRecipientsButton_->isChecked();
 }
 
-bool mailSettingsComplete() {
-    return settingsComplete(Configen->AdrExpediteur->text(), Configen->AdrSMTP->text());
-}
-
-}  // namespace
-
-void TForm1en::AdrVelkinChange() {
+void ComposerWindow::applyEnablingRule() {
     const SendButtonStates states =
-        enablingRule(LibVelkin->text(), AdrVelkin->text(),
-                     AdrVelkin->isEnabled() ? RecipientMode::Unique : RecipientMode::Many,
-                     mailSettingsComplete());
-    sbEnvoiAdr->setEnabled(states.send);
-    sbListeAdr->setEnabled(states.listAndBook);
-    sbCarnetAdr->setEnabled(states.listAndBook);
+        enablingRule(velkinText_->text(), addressField_->text(),
+                     addressField_->isEnabled() ? RecipientMode::Unique : RecipientMode::Many,
+                     mailSettings_().complete());
+    sendButton_->setEnabled(states.send);
+    addToListButton_->setEnabled(states.listAndBook);
+    addToBookButton_->setEnabled(states.listAndBook);
 }
 
-void TForm1en::chxUniqueClick() {
-    const RecipientMode mode = recipientMode(chxMultiples);
-    AdrVelkin->setEnabled(mode == RecipientMode::Unique);
-    lbDestin->setEnabled(mode == RecipientMode::Many);
-    const ListButtonStates states = modeSwitchRule(mode, mailSettingsComplete(), lbDestin->count());
-    sbEnvoiListe->setEnabled(states.sendToList);
-    sbInitDestin->setEnabled(states.reset);
-    AdrVelkinChange();
-    for (QWidget* field : {static_cast<QWidget*>(AdrVelkin), static_cast<QWidget*>(lbDestin)})
+void ComposerWindow::switchRecipientMode() {
+    const RecipientMode mode = manyRecipients() ? RecipientMode::Many : RecipientMode::Unique;
+    addressField_->setEnabled(mode == RecipientMode::Unique);
+    recipientsList_->setEnabled(mode == RecipientMode::Many);
+    const ListButtonStates states =
+        modeSwitchRule(mode, mailSettings_().complete(), recipientsList_->count());
+    sendToListButton_->setEnabled(states.sendToList);
+    resetButton_->setEnabled(states.reset);
+    applyEnablingRule();
+    for (QWidget* field :
+         {static_cast<QWidget*>(addressField_), static_cast<QWidget*>(recipientsList_)})
         look::setFieldBackground(field, field->isEnabled() ? look::kCream : look::kMaroon);
 }
 
-void TForm1en::updateResetButton() {
-    sbInitDestin->setEnabled(
-        modeSwitchRule(recipientMode(chxMultiples), mailSettingsComplete(), lbDestin->count())
+void ComposerWindow::updateResetButton() {
+    resetButton_->setEnabled(
+        modeSwitchRule(manyRecipients() ? RecipientMode::Many : RecipientMode::Unique,
+                       mailSettings_().complete(), recipientsList_->count())
             .reset);
 }
 
-void TForm1en::AjoutSansDoublon(QListWidget* list, const QString& text) {
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == text) {
-            platform().beep();
-            return;
-        }
-    }
-    list->addItem(text);
+void ComposerWindow::addAddressToList() {
+    addWithoutDuplicate(recipientsList_, addressField_->text());
+    addressField_->clear();
 }
 
-void TForm1en::sbListeAdrClick() {
-    AjoutSansDoublon(lbDestin, AdrVelkin->text());
-    AdrVelkin->clear();
+void ComposerWindow::addAddressToBook() {
+    addressBook_->addToBook(addressField_->text());
 }
 
-void TForm1en::sbInitDestinClick() {
-    if (lbDestin->count() == 0) return;
-    if (platform().confirm(this, QStringLiteral("Clear all list ?"))) lbDestin->clear();
+void ComposerWindow::resetRecipients() {
+    if (recipientsList_->count() == 0) return;
+    if (platform().confirm(this, QStringLiteral("Clear all list ?"))) recipientsList_->clear();
     updateResetButton();
 }
 
-void TForm1en::lbDestinKeyUp(QListWidget* list) {
-    QListWidgetItem* current = list->currentItem();
-    if (!current) return;
-    if (platform().confirm(this, QStringLiteral("Delete ?"))) delete current;
-}
-
-bool TForm1en::acceptsListDrop(QObject* source) const {
-    return qobject_cast<QListWidget*>(source) != nullptr;
-}
-
-void TForm1en::lbDestinDragDrop(QObject* source) {
+void ComposerWindow::dropOnRecipients(QObject* source) {
     if (auto* list = qobject_cast<QListWidget*>(source)) {
         if (const QListWidgetItem* current = list->currentItem())
-            AjoutSansDoublon(lbDestin, current->text());
-    } else if (source == lbGroupes) {
-        lbGroupesDblClick();
+            addWithoutDuplicate(recipientsList_, current->text());
+    } else if (addressBook_->isGroupsTree(source)) {
+        expandGroup(addressBook_->selectedGroupAddresses());
     }
     updateResetButton();
 }
 
-void TForm1en::AdrVelkinDragDrop(QObject* source) {
-    if (source != lbCourriels || !lbCourriels) return;
-    if (const QListWidgetItem* current = lbCourriels->currentItem())
-        AdrVelkin->setText(current->text());
+void ComposerWindow::dropOnAddress(QObject* source) {
+    if (!addressBook_->isBook(source)) return;
+    const QString entry = addressBook_->currentBookEntry();
+    if (!entry.isNull()) addressField_->setText(entry);
+}
+
+// A double-click in the book: the entry joins the list or fills the address, by mode.
+void ComposerWindow::takeBookEntry(const QString& address) {
+    if (manyRecipients()) {
+        addWithoutDuplicate(recipientsList_, address);
+        updateResetButton();
+    } else {
+        addressField_->setText(address);
+    }
+}
+
+// A group's addresses join the list as they stand, only in the many-recipients mode.
+void ComposerWindow::expandGroup(const QStringList& addresses) {
+    if (!manyRecipients()) return;
+    for (const QString& address : addresses) {
+        recipientsList_->addItem(address);
+        updateResetButton();
+    }
+}
+
+void ComposerWindow::startReply(const QString& address, const QString& subject) {
+    // As a user's click would, so the mode handler runs.
+    if (!uniqueRecipientButton_->isChecked()) uniqueRecipientButton_->click();
+    addressField_->setText(address);
+    // The received subject goes in whole: the composer limits typing, not the field.
+    velkinText_->setText(subject);
+    // A composer busy sending cannot take the focus: the fields are filled all the same.
+    if (!isEnabled()) return;
+    velkinText_->setFocus();
+    velkinText_->selectAll();
+    raise();
+    activateWindow();
+}
+
+void ComposerWindow::setGroupEditor(GroupEditor* editor) {
+    addressBook_->setGroupEditor(editor);
 }

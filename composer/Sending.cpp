@@ -1,52 +1,41 @@
-#include "composer/Sending.h"
-
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 
-#include "app/Look.h"
-#include "app/Platform.h"
-#include "app/Unit5en.h"
-#include "composer/Unit1en.h"
-#include "dialogs/Unit3en.h"
+#include "composer/ComposerWindow.h"
+#include "core/Platform.h"
+#include "ui/Look.h"
+#include "ui/ProgressBox.h"
 
-namespace {
-
-TransportFactory& transportFactory() {
-    static TransportFactory factory = [] { return makeSocketTransport(); };
-    return factory;
-}
-
-// The composer, the settings dialog and the progress box as one send sees them.
+// The composer, its mail settings and the progress box as one send sees them.
 class ComposerSendingUi : public SendingUi {
 public:
-    explicit ComposerSendingUi(TForm1en& composer) : composer_(composer) {}
+    explicit ComposerSendingUi(ComposerWindow& composer) : composer_(composer) {}
 
-    void checkSettings() override { composer_.FormActivate(); }
+    void checkSettings() override { emit composer_.settingsCheckDue(); }
 
     SendValues readValues() override {
         SendValues values;
-        values.text = composer_.LibVelkin->text();
-        values.address = composer_.AdrVelkin->text();
-        for (int i = 0; i < composer_.lbDestin->count(); ++i)
-            values.recipients << composer_.lbDestin->item(i)->text();
-        values.urgent = composer_.Urgent->isChecked();
-        values.hideRecipients = composer_.cache->isChecked();
-        values.hideSig = composer_.VireSignature->isChecked();
-        values.senderAddress = Configen->AdrExpediteur->text();
-        values.senderName = Configen->NomExpediteur->text();
-        const int charset = Configen->cCharset->currentIndex();
-        if (charset >= 0) values.charset = Configen->cCharset->itemText(charset);
-        values.smtpServer = Configen->AdrSMTP->text();
-        values.accessMode = Configen->AccessSMTP->currentIndex();
-        values.smtpUser = Configen->UserIDSMTP->text();
-        values.smtpPassword = Configen->PassSMTP->text();
-        values.pop3Server = Configen->AdrPOP3->text();
-        values.pop3User = Configen->UserIDPOP3->text();
-        values.pop3Password = Configen->PassPOP3->text();
-        values.confirm = Configen->confirmer->isChecked();
+        values.text = composer_.velkinText_->text();
+        values.address = composer_.addressField_->text();
+        for (int i = 0; i < composer_.recipientsList_->count(); ++i)
+            values.recipients << composer_.recipientsList_->item(i)->text();
+        values.urgent = composer_.urgentBox_->isChecked();
+        values.hideRecipients = composer_.hideRecipientsBox_->isChecked();
+        values.hideSig = composer_.hideSignatureBox_->isChecked();
+        const MailSettings mail = composer_.mailSettings_();
+        values.senderAddress = mail.senderAddress;
+        values.senderName = mail.senderName;
+        values.charset = mail.charsetName();
+        values.smtpServer = mail.smtpServer;
+        values.accessMode = mail.smtpAccess;
+        values.smtpUser = mail.smtpUser;
+        values.smtpPassword = mail.smtpPassword;
+        values.pop3Server = mail.pop3Server;
+        values.pop3User = mail.pop3User;
+        values.pop3Password = mail.pop3Password;
+        values.confirm = mail.confirmBeforeSending;
         return values;
     }
 
@@ -54,28 +43,34 @@ public:
         return platform().confirm(&composer_, question);
     }
     void setComposerEnabled(bool enabled) override { composer_.setEnabled(enabled); }
-    void setStepText(const QString& text) override { msq->setStepText(text); }
-    void showProgress() override { msq->showBox(); }
-    void hideProgress() override { msq->hideBox(); }
-    void pumpMessages() override { ::pumpMessages(); }
-    void setSendEnabled(bool enabled) override { composer_.sbEnvoiAdr->setEnabled(enabled); }
-    void setSendToListEnabled(bool enabled) override {
-        composer_.sbEnvoiListe->setEnabled(enabled);
+    void setStepText(const QString& text) override {
+        if (composer_.progressBox_) composer_.progressBox_->setStepText(text);
     }
-    void reapplySendRule() override { composer_.AdrVelkinChange(); }
-    bool pop3LoginDone() const override { return composer_.AuthPop3Faite; }
-    void setPop3LoginDone() override { composer_.AuthPop3Faite = true; }
+    void showProgress() override {
+        if (composer_.progressBox_) composer_.progressBox_->showBox();
+    }
+    void hideProgress() override {
+        if (composer_.progressBox_) composer_.progressBox_->hideBox();
+    }
+    void pumpMessages() override { ::pumpMessages(); }
+    void setSendEnabled(bool enabled) override { composer_.sendButton_->setEnabled(enabled); }
+    void setSendToListEnabled(bool enabled) override {
+        composer_.sendToListButton_->setEnabled(enabled);
+    }
+    void reapplySendRule() override { composer_.applyEnablingRule(); }
+    bool pop3LoginDone() const override { return composer_.pop3LoginDone_; }
+    void setPop3LoginDone() override { composer_.pop3LoginDone_ = true; }
     void showMessage(const QString& text) override { platform().message(&composer_, text); }
     void showError(const QString& text) override { platform().showError(&composer_, text); }
 
 private:
-    TForm1en& composer_;
+    ComposerWindow& composer_;
 };
 
-void send(SendKind kind, TForm1en& composer) {
-    ComposerSendingUi ui(composer);
+void ComposerWindow::send(SendKind kind) {
+    ComposerSendingUi ui(*this);
     SendEnvironment environment;
-    environment.transport = transportFactory();
+    environment.transport = transportFactory_;
     environment.now = [] {
         const QDateTime now = platform().now();
         return SendingTime{now, now.offsetFromUtc()};
@@ -84,16 +79,10 @@ void send(SendKind kind, TForm1en& composer) {
     sendVelkin(kind, ui, environment);
 }
 
-}  // namespace
-
-void setSendingTransportFactory(TransportFactory factory) {
-    transportFactory() = std::move(factory);
+void ComposerWindow::sendToAddress() {
+    send(SendKind::OneAddress);
 }
 
-void TForm1en::sbEnvoiAdrClick() {
-    send(SendKind::OneAddress, *this);
-}
-
-void TForm1en::sbEnvoiListeClick() {
-    send(SendKind::List, *this);
+void ComposerWindow::sendToList() {
+    send(SendKind::List);
 }

@@ -1,6 +1,6 @@
 #include "composer/VelkinMessage.h"
 
-#include "app/AppInfo.h"
+#include "core/AppInfo.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <optional>
 
-#include "app/AppInfo.h"
-#include "app/OffThread.h"
 #include "composer/ComposerRules.h"
+#include "core/AppInfo.h"
+#include "core/OffThread.h"
 #include "mail/MailError.h"
 
 namespace {

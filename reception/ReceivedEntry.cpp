@@ -16,7 +16,7 @@ QString twoDigits(int value) {
 
 }  // namespace
 
-QString ExtraitChamp(const QString& entry, int n) {
+QString entryField(const QString& entry, int n) {
     if (n <= 0) return entry.left(entry.indexOf(kTab));
     if (innerTabs(entry) < n) return entry;
     qsizetype start = 0;

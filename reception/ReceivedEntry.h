@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // A received entry: state flag, sort key, then tab-separated sender, date and subject.
-QString ExtraitChamp(const QString& entry, int n);
+QString entryField(const QString& entry, int n);
 int fieldCount(const QString& entry);
 // "1" in place of any first character other than "1"; empty stays empty.
 QString markedSeen(const QString& entry);

@@ -3,8 +3,8 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "addressbook/LineText.h"
-#include "app/StoredText.h"
+#include "core/LineText.h"
+#include "core/StoredText.h"
 
 namespace {
 

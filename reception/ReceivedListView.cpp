@@ -8,11 +8,11 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 
-#include "app/Look.h"
-#include "app/Paths.h"
-#include "app/ProfileFile.h"
+#include "core/Paths.h"
+#include "core/ProfileFile.h"
 #include "reception/ReceivedEntry.h"
 #include "reception/ReceivedListModel.h"
+#include "ui/Look.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void ColumnHeader::buildSections(int listWidth, const QFont& boldFont) {
     const int sender = metrics.horizontalAdvance(QString(20, QLatin1Char('X')));
     const int date = metrics.horizontalAdvance(QStringLiteral("jj/mm/aaaa hh:mm"));
     const int measured[] = {sender, date, listWidth - (sender + date)};
-    ProfileFile profile(CheminIni);
+    ProfileFile profile(paths::currentSettingsFile());
     for (int section = 1; section <= 3; ++section) {
         int width = profile.readInteger(kSection, widthKey(section), -1);
         if (width < 0) width = measured[section - 1];
@@ -94,7 +94,7 @@ bool ColumnHeader::storeWidthsAfterResize(int section) {
         return false;
     }
     if (sectionSize(section) == 0) setWidthQuietly(section, kWidthAfterZero);
-    ProfileFile profile(CheminIni);
+    ProfileFile profile(paths::currentSettingsFile());
     for (int other = 1; other < count(); ++other)
         profile.writeInteger(kSection, widthKey(other), sectionSize(other));
     return true;
@@ -159,7 +159,7 @@ void ReceivedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             left = cell.left() + cell.width();
             if (cell.width() == 0) continue;
             const bool lastColumn = field == shown - 1 && fields > shown;
-            const QString text = lastColumn ? fieldsFrom(entry, field) : ExtraitChamp(entry, field);
+            const QString text = lastColumn ? fieldsFrom(entry, field) : entryField(entry, field);
             painter->setClipRect(cell);
             painter->fillRect(cell, brush);
             painter->drawText(cell.left() + 2, cell.top() + ascent, text);
@@ -216,7 +216,7 @@ void ReceivedListView::refreshColumns() {
 }
 
 void ReceivedListView::buildHeaderIfDue() {
-    if (!*headerPending_ || list_->rowCount() == 0) return;
+    if (!headerPending_ || list_->rowCount() == 0) return;
     // The header is built when the first entry with columns is drawn; an entry without a tab
     // (only a check box to show) sorting first must not keep the columns from appearing.
     const QModelIndex first = indexAt(QPoint(0, 0));
@@ -224,7 +224,7 @@ void ReceivedListView::buildHeaderIfDue() {
     const int end = last.isValid() ? last.row() : list_->rowCount() - 1;
     for (int row = first.isValid() ? first.row() : 0; row <= end; ++row) {
         if (!list_->text(row).contains(QLatin1Char('\t'))) continue;
-        *headerPending_ = false;
+        headerPending_ = false;
         QFont bold = font();
         bold.setBold(true);
         try {

@@ -70,8 +70,8 @@ public:
 
     ReceivedListModel* list() const { return list_; }
     ColumnHeader* columns() const { return header_; }
-    // The flag that says the header is still to build; shared with the main window.
-    void setHeaderPending(bool* pending) { headerPending_ = pending; }
+    // The header is built on the first drawn entry that has columns, once per run.
+    bool headerPending() const { return headerPending_; }
 
     int selectedRow() const;
     void selectRow(int row);
@@ -94,6 +94,5 @@ private:
 
     ReceivedListModel* list_;
     ColumnHeader* header_;
-    bool ownHeaderPending_ = true;
-    bool* headerPending_ = &ownHeaderPending_;
+    bool headerPending_ = true;
 };

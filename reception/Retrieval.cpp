@@ -4,14 +4,13 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "app/Platform.h"
-#include "app/Unit5en.h"
-#include "dialogs/Unit3en.h"
+#include "core/Platform.h"
 #include "mail/MailError.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
+#include "reception/ReceptionDesk.h"
 #include "reception/RetrievalCore.h"
-#include "reception/Unit6en.h"
+#include "ui/ProgressBox.h"
 
 namespace {
 
@@ -20,45 +19,46 @@ constexpr int kMillisecondsPerMinute = 60 * 1000;
 // The reception desk as the retrieval sees it.
 class DeskSteps : public RetrievalDesk {
 public:
-    explicit DeskSteps(TReceptionen& desk) : desk_(desk) {}
-    void setStatus(const QString& text) override { desk_.Mess->setText(text); }
+    DeskSteps(QLabel* status, ReceivedListModel* list, ProgressBox* progress)
+        : status_(status), list_(list), progress_(progress) {}
+    void setStatus(const QString& text) override { status_->setText(text); }
     void setStepText(const QString& text) override {
-        if (msq) msq->setStepText(text);
+        if (progress_) progress_->setStepText(text);
     }
-    void addEntries(const QStringList& entries) override {
-        desk_.SelectionC->list()->addAll(entries);
-    }
+    void addEntries(const QStringList& entries) override { list_->addAll(entries); }
     void hideProgress() override {
-        if (msq) msq->hideBox();
+        if (progress_) progress_->hideBox();
     }
     void pump() override { pumpMessages(); }
 
 private:
-    TReceptionen& desk_;
+    QLabel* status_;
+    ReceivedListModel* list_;
+    ProgressBox* progress_;
 };
 
 }  // namespace
 
-void TReceptionen::btRecupKorboClick() {
+void ReceptionDesk::retrieve() {
     // A retrieval started while another one waits on the network would close the other's
     // connection under it: the second request is dropped.
     if (retrieving_) return;
     retrieving_ = true;
-    Timer1->stop();
-    MarqueToutLu();
+    retrievalTimer_->stop();
+    markAllSeen();
 
     QString failure;
-    if (btTest->isChecked()) {
+    if (testModeBox_->isChecked()) {
         runTestMode();
     } else {
         try {
             RetrievalRequest request;
-            request.settings = {Configen->AdrPOP3->text(), Configen->UserIDPOP3->text(),
-                                Configen->PassPOP3->text()};
-            request.deleteKept = SupKorbos->isChecked();
+            const MailSettings mail = mailSettings_();
+            request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
+            request.deleteKept = deleteOnServerBox_->isChecked();
             request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
-            DeskSteps steps(*this);
-            Mess->setText(retrieveVelkins(*POP, request, steps));
+            DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
+            statusLabel_->setText(retrieveVelkins(*pop3_, request, steps));
         } catch (const MailError& error) {
             failure = error.text();
         } catch (const std::exception& error) {
@@ -70,33 +70,20 @@ void TReceptionen::btRecupKorboClick() {
         platform().showError(this, failure);
         return;  // the timer stays off until the period changes or the window is shown
     }
-    if (Autorecup->value() > 0) Timer1->start();
+    if (periodSpin_->value() > 0) retrievalTimer_->start();
 }
 
-void TReceptionen::runTestMode() {
+void ReceptionDesk::runTestMode() {
     for (const QString& entry : testModeEntries(platform().now().date()))
-        SelectionC->list()->add(entry);
-    Mess->setText(retrievalStatus(0, QString()));
+        receivedList_->list()->add(entry);
+    statusLabel_->setText(retrievalStatus(0, QString()));
 }
 
-void TReceptionen::Timer1Timer() {
-    btRecupKorboClick();
-}
-
-void TReceptionen::AutorecupChange() {
-    const int period = Autorecup->value();
-    Timer1->setInterval(period * kMillisecondsPerMinute);
+void ReceptionDesk::applyPeriod() {
+    const int period = periodSpin_->value();
+    retrievalTimer_->setInterval(period * kMillisecondsPerMinute);
     if (period > 0)
-        Timer1->start();
+        retrievalTimer_->start();
     else
-        Timer1->stop();
-}
-
-void TReceptionen::FormShow() {
-    if (Autorecup->value() > 0 && !Timer1->isActive()) Timer1->start();
-    Mess->clear();
-}
-
-void TReceptionen::FormClose() {
-    Timer1->stop();
+        retrievalTimer_->stop();
 }

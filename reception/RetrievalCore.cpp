@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/OffThread.h"
+#include "core/OffThread.h"
 #include "mail/HeaderReading.h"
 #include "reception/ReceivedEntry.h"
 

@@ -1,12 +1,12 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/Platform.h"
-#include "app/SafeFile.h"
+#include "core/Platform.h"
+#include "core/SafeFile.h"
 #include "reception/ReceivedListFile.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
-#include "reception/Unit6en.h"
+#include "reception/ReceptionDesk.h"
 
 namespace {
 
@@ -33,37 +33,38 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& failure) {
 
 }  // namespace
 
-void TReceptionen::loadReceivedList(const QString& path) {
+void ReceptionDesk::loadReceivedList(const QString& path) {
     QString failure;
     const std::optional<QByteArray> bytes = readWholeFile(path, failure);
     if (!bytes) throw std::runtime_error(failure.toStdString());
     const ReceivedListRead read = readReceivedList(*bytes);
-    SelectionC->list()->setRows(read.rows);
+    receivedList_->list()->setRows(read.rows);
     // The rows read so far stay; the file is not fully read and must not be overwritten.
     if (!read.damage.isEmpty())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(path, read.damage).toStdString());
 }
 
-void TReceptionen::saveReceivedList(const QString& path) {
-    const QByteArray bytes = writeReceivedList(SelectionC->list()->rows());
+void ReceptionDesk::saveReceivedList(const QString& path) {
+    const QByteArray bytes = writeReceivedList(receivedList_->list()->rows());
     if (const QString failure = writeFileSafely(path, bytes); !failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
 }
 
-void TReceptionen::btSauvClick() {
+void ReceptionDesk::saveList() {
     const QString name =
         platform().saveFileName(this, {QStringLiteral("Sauvegarde les korbos..."), kFilter,
                                        QStringLiteral("kbo"), lastSavedName_});
     if (name.isEmpty()) return;
     lastSavedName_ = name;
-    MarqueToutLu();
-    if (const QString failure = writeFileSafely(name, writeSavedList(SelectionC->list()->texts()));
+    markAllSeen();
+    if (const QString failure =
+            writeFileSafely(name, writeSavedList(receivedList_->list()->texts()));
         !failure.isEmpty())
         platform().showError(this, failure);
 }
 
-void TReceptionen::btChargeSelClick() {
-    if (SelectionC->list()->rowCount() > 0 &&
+void ReceptionDesk::loadList() {
+    if (receivedList_->list()->rowCount() > 0 &&
         !platform().confirm(this, QStringLiteral("Warning: Current list will be deleted\n"
                                                  "Do you really want to load a file?")))
         return;
@@ -77,5 +78,5 @@ void TReceptionen::btChargeSelClick() {
         platform().showError(this, failure);
         return;
     }
-    SelectionC->list()->setTexts(readSavedList(*bytes));
+    receivedList_->list()->setTexts(readSavedList(*bytes));
 }

@@ -11,14 +11,14 @@
 
 #include "addressbook/GroupTree.h"
 #include "addressbook/Unit2en.h"
-#include "app/AppInfo.h"
-#include "app/Look.h"
-#include "app/Paths.h"
 #include "composer/Unit1en.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
 #include "dialogs/Unit3en.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ListEntries.h"
 #include "tests/support/TestFiles.h"
+#include "ui/Look.h"
 
 // A composer with its settings dialog and group editor, its data files in a fresh folder.
 class ComposerFixture : public ::testing::Test {
@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        CheminIni = folder.filePath(appinfo::kSettingsFileName);
+        paths::setCurrentSettingsFile(folder.filePath(appinfo::kSettingsFileName));
         settings = std::make_unique<TConfigen>();
         Configen = settings.get();
         Configen->AdrExpediteur->setText("me@velkin.test");
@@ -49,12 +49,16 @@ protected:
     }
 
     QString bookPath() const {
-        return paths::dataFilePath(CheminIni, appinfo::kAddressBookFileName);
+        return paths::dataFilePath(paths::currentSettingsFile(), appinfo::kAddressBookFileName);
     }
-    QString groupsPath() const { return paths::dataFilePath(CheminIni, appinfo::kGroupsFileName); }
+    QString groupsPath() const {
+        return paths::dataFilePath(paths::currentSettingsFile(), appinfo::kGroupsFileName);
+    }
 
     // Data files that cannot be written: the settings file's folder does not exist.
-    void makeDataFilesUnwritable() { CheminIni = folder.filePath("missing/velkin.ini"); }
+    void makeDataFilesUnwritable() {
+        paths::setCurrentSettingsFile(folder.filePath("missing/velkin.ini"));
+    }
 
     void setManyRecipients(bool many) {
         (many ? form->chxMultiples : form->chxUnique)->setChecked(true);

@@ -7,9 +7,9 @@
 
 #include "addressbook/GroupName.h"
 #include "addressbook/Unit2en.h"
-#include "app/Look.h"
 #include "tests/addressbook/QtPrinters.h"
 #include "tests/support/FakePlatform.h"
+#include "ui/Look.h"
 
 namespace {
 

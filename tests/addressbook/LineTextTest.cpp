@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "addressbook/LineText.h"
+#include "core/LineText.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <QTreeWidget>
 
 #include "addressbook/Unit2en.h"
-#include "app/AppInfo.h"
-#include "app/Look.h"
-#include "app/Paths.h"
 #include "app/WindowSet.h"
 #include "composer/Unit1en.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
 #include "tests/support/WindowSetFixture.h"
+#include "ui/Look.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QTextBrowser>
 #include <vector>
 
-#include "app/HelpViewer.h"
-#include "app/Look.h"
 #include "composer/Unit1en.h"
 #include "tests/support/WindowSetFixture.h"
+#include "ui/HelpViewer.h"
+#include "ui/Look.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-#include "app/Look.h"
-#include "app/Unit5en.h"
+#include "ui/Look.h"
+#include "ui/ProgressBox.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QTest>
 #include <functional>
 
-#include "app/Look.h"
 #include "composer/Unit1en.h"
 #include "dialogs/Unit3en.h"
 #include "tests/support/WindowSetFixture.h"
+#include "ui/Look.h"
 
 namespace {
 
@@ -65,9 +65,11 @@ TEST_F(FrameShutdownTest, AnUnwritableSettingsFileKeepsTheComposerOpenAndSavesNo
 
         EXPECT_FALSE(Form1en->close());
         EXPECT_TRUE(Form1en->isVisible());
-        EXPECT_EQ(fake.errors, QStringList{"Impossible d'écrire dans " + CheminIni});
+        EXPECT_EQ(fake.errors,
+                  QStringList{"Impossible d'écrire dans " + paths::currentSettingsFile()});
         for (const QString& name : kDataFiles)
-            EXPECT_FALSE(QFile::exists(paths::dataFilePath(CheminIni, name))) << name.toStdString();
+            EXPECT_FALSE(QFile::exists(paths::dataFilePath(paths::currentSettingsFile(), name)))
+                << name.toStdString();
     }
 }
 

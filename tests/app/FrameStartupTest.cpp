@@ -9,14 +9,14 @@
 #include <QTest>
 
 #include "addressbook/Unit2en.h"
-#include "app/AppInfo.h"
-#include "app/Look.h"
-#include "app/Unit5en.h"
 #include "composer/Unit1en.h"
+#include "core/AppInfo.h"
 #include "dialogs/Unit3en.h"
 #include "dialogs/Unit4en.h"
 #include "reception/Unit6en.h"
 #include "tests/support/WindowSetFixture.h"
+#include "ui/Look.h"
+#include "ui/ProgressBox.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(FrameStartupTest, FirstRunOpensAtTheDefaultPlaceAndAsksForTheSettings) {
     EXPECT_EQ(Form1en->windowTitle(), "Velkin 1.0");
     EXPECT_EQ(Form1en->accessibleName(), "Velkin 1.0");
     EXPECT_FALSE(Form1en->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(CheminIni, dataFile("velkin.ini"));
+    EXPECT_EQ(paths::currentSettingsFile(), dataFile("velkin.ini"));
     EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{Configen});
     EXPECT_FALSE(Form1en->PremierAffichage);
     EXPECT_FALSE(Form1en->AuthPop3Faite);

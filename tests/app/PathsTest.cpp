@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "app/AppInfo.h"
-#include "app/Paths.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
 
 namespace {
 

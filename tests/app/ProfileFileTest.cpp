@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/ProfileFile.h"
+#include "core/ProfileFile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/ProfileFile.h"
-#include "app/Scrambling.h"
+#include "core/ProfileFile.h"
+#include "core/Scrambling.h"
 
 using namespace scrambling;
 
@@ -22,8 +22,8 @@ QByteArray everyByte(int length) {
 TEST(ScramblingTest, SettingsFilesOfEarlierRunsStillRead) {
     // Changing a constant would make every stored password unreadable.
     EXPECT_NE(kSmtpSeed, kPop3Seed);
-    EXPECT_EQ(Brouiller("secret", kSmtpSeed), QByteArray::fromHex("293C25019CD3"));
-    EXPECT_EQ(Brouiller("secret", kPop3Seed), QByteArray::fromHex("B54721FAF092"));
+    EXPECT_EQ(scramble("secret", kSmtpSeed), QByteArray::fromHex("293C25019CD3"));
+    EXPECT_EQ(scramble("secret", kPop3Seed), QByteArray::fromHex("B54721FAF092"));
 }
 
 TEST(ScramblingTest, UnscramblingGivesEveryByteStringBack) {
@@ -36,9 +36,9 @@ TEST(ScramblingTest, UnscramblingGivesEveryByteStringBack) {
     for (const quint16 seed : kSeeds) {
         for (const QByteArray& password : passwords) {
             SCOPED_TRACE(password.size());
-            const QByteArray scrambled = Brouiller(password, seed);
+            const QByteArray scrambled = scramble(password, seed);
             EXPECT_EQ(scrambled.size(), password.size());
-            EXPECT_EQ(Debrouiller(scrambled, seed), password);
+            EXPECT_EQ(unscramble(scrambled, seed), password);
         }
     }
 }
@@ -47,22 +47,22 @@ TEST(ScramblingTest, KeyStreamDependsOnlyOnEarlierBytes) {
     const QByteArray password = everyByte(300);
     for (const quint16 seed : {kSmtpSeed, kPop3Seed, quint16(0), quint16(0xFFFF)}) {
         SCOPED_TRACE(seed);
-        const QByteArray whole = Brouiller(password, seed);
+        const QByteArray whole = scramble(password, seed);
         EXPECT_EQ(quint8(whole[0]), quint8(password[0]) ^ (seed >> 8));
         for (const int n : {0, 1, 2, 255, 256, 299})
-            EXPECT_EQ(Brouiller(password.left(n), seed), whole.left(n)) << n;
+            EXPECT_EQ(scramble(password.left(n), seed), whole.left(n)) << n;
 
         QByteArray lastChanged = password;
         lastChanged[299] = char(lastChanged[299] ^ 0x5A);
-        const QByteArray changed = Brouiller(lastChanged, seed);
+        const QByteArray changed = scramble(lastChanged, seed);
         EXPECT_EQ(changed.left(299), whole.left(299));
         EXPECT_NE(changed[299], whole[299]);
     }
 }
 
 TEST(ScramblingTest, SeedsScrambleDifferently) {
-    EXPECT_NE(Brouiller("password", kSmtpSeed), Brouiller("password", kPop3Seed));
-    EXPECT_NE(Debrouiller(Brouiller("password", kSmtpSeed), kPop3Seed), "password");
+    EXPECT_NE(scramble("password", kSmtpSeed), scramble("password", kPop3Seed));
+    EXPECT_NE(unscramble(scramble("password", kSmtpSeed), kPop3Seed), "password");
 }
 
 // Characters whose UTF-8 forms start with many different lead bytes: with a given seed the first
@@ -83,10 +83,10 @@ std::optional<QString> findPassword(quint16 seed,
                                     const std::function<bool(const QByteArray&)>& matches) {
     static const QList<QString> characters = candidateCharacters();
     for (const QString& first : characters)
-        if (matches(Brouiller(first.toUtf8(), seed))) return first;
+        if (matches(scramble(first.toUtf8(), seed))) return first;
     for (const QString& first : characters)
         for (const QString& second : characters)
-            if (matches(Brouiller((first + second).toUtf8(), seed))) return first + second;
+            if (matches(scramble((first + second).toUtf8(), seed))) return first + second;
     return std::nullopt;
 }
 
@@ -126,7 +126,7 @@ TEST_F(StoredPasswordTest, ScrambledBytesTheLineCannotCarryAreGuarded) {
             SCOPED_TRACE(c.name);
             const auto password = findPassword(seed, c.matches);
             ASSERT_TRUE(password) << "no short password scrambles to this";
-            EXPECT_NE(storedPassword(*password, seed), Brouiller(password->toUtf8(), seed));
+            EXPECT_NE(storedPassword(*password, seed), scramble(password->toUtf8(), seed));
             EXPECT_EQ(afterRestart(*password, seed), *password);
         }
     }
@@ -141,7 +141,7 @@ TEST_F(StoredPasswordTest, PlainScrambledBytesAreStoredAsTheyAre) {
     for (const quint16 seed : kSeeds) {
         const auto password = findPassword(seed, plain);
         ASSERT_TRUE(password);
-        EXPECT_EQ(storedPassword(*password, seed), Brouiller(password->toUtf8(), seed));
+        EXPECT_EQ(storedPassword(*password, seed), scramble(password->toUtf8(), seed));
         EXPECT_EQ(afterRestart(*password, seed), *password);
     }
 }

@@ -7,9 +7,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "app/ProfileFile.h"
 #include "app/SettingsIo.h"
 #include "composer/Unit1en.h"
+#include "core/ProfileFile.h"
 #include "dialogs/Unit3en.h"
 #include "reception/Unit6en.h"
 #include "tests/support/WindowSetFixture.h"

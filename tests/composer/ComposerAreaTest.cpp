@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/Look.h"
 #include "tests/composer/ComposerWindows.h"
+#include "ui/Look.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QCheckBox>
 #include <QThread>
 
-#include "app/AppInfo.h"
+#include "core/AppInfo.h"
 #include "tests/composer/ComposerWindows.h"
 #include "tests/support/MailServers.h"
 

@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/Unit5en.h"
 #include "tests/composer/ComposerWindows.h"
 #include "tests/composer/SendScripts.h"
 #include "tests/support/ScriptedServer.h"
+#include "ui/ProgressBox.h"
 
 using namespace sendscripts;
 

@@ -6,12 +6,12 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/Look.h"
 #include "composer/Sending.h"
 #include "composer/Unit1en.h"
 #include "dialogs/Unit3en.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowSetFixture.h"
+#include "ui/Look.h"
 
 // The program's windows over an empty data folder, the fake platform answering every box, and
 // complete mail settings in the settings dialog.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/AppInfo.h"
 #include "composer/VelkinMessage.h"
+#include "core/AppInfo.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QTcpServer>
 
-#include "app/AppInfo.h"
 #include "composer/VelkinSend.h"
+#include "core/AppInfo.h"
 #include "tests/composer/SendScripts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"

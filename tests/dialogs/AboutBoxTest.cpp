@@ -4,10 +4,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/AppInfo.h"
-#include "app/Look.h"
+#include "core/AppInfo.h"
 #include "dialogs/Unit4en.h"
 #include "tests/support/FakePlatform.h"
+#include "ui/Look.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <functional>
 
-#include "app/Look.h"
 #include "dialogs/Unit3en.h"
 #include "tests/support/FakePlatform.h"
+#include "ui/Look.h"
 
 namespace {
 

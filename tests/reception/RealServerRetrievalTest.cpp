@@ -9,15 +9,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/Look.h"
-#include "app/Paths.h"
 #include "app/WindowSet.h"
+#include "core/Paths.h"
 #include "dialogs/Unit3en.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
 #include "reception/Unit6en.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/MailServers.h"
+#include "ui/Look.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ protected:
         servers = &MailServers::shared();
         if (!servers->available()) GTEST_SKIP() << servers->whyUnavailable().toStdString();
         ASSERT_TRUE(dir.isValid());
-        CheminIni = dir.filePath(QStringLiteral("velkin.ini"));
+        paths::setCurrentSettingsFile(dir.filePath(QStringLiteral("velkin.ini")));
         fake.fixedNow = QDateTime(QDate(2024, 1, 15), QTime(12, 0));  // one hour east of UTC
         createWindows();
         desk = Receptionen;

@@ -38,7 +38,7 @@ TEST(ReceivedEntryTest, TakesOneFieldOfAnEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " #" + std::to_string(c.n));
-        EXPECT_EQ(ExtraitChamp(c.text, c.n), c.field);
+        EXPECT_EQ(entryField(c.text, c.n), c.field);
     }
 }
 

@@ -13,10 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/Paths.h"
-#include "app/ProfileFile.h"
 #include "app/WindowSet.h"
 #include "composer/Unit1en.h"
+#include "core/Paths.h"
+#include "core/ProfileFile.h"
 #include "dialogs/Unit3en.h"
 #include "reception/ReceivedListFile.h"
 #include "reception/ReceivedListModel.h"
@@ -35,7 +35,7 @@ class ReceptionDesk : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        CheminIni = dir.filePath(QStringLiteral("velkin.ini"));
+        paths::setCurrentSettingsFile(dir.filePath(QStringLiteral("velkin.ini")));
         fake.fixedNow = QDateTime(QDate(2024, 1, 15), QTime(12, 0));
         createWindows();
         desk = Receptionen;
@@ -48,8 +48,8 @@ protected:
         return desk->findChild<QAbstractButton*>(QLatin1String(name));
     }
     int postab(int section) const {
-        return ProfileFile(CheminIni).readInteger(QStringLiteral("Reception"),
-                                                  QStringLiteral("postab%1").arg(section), -1);
+        return ProfileFile(paths::currentSettingsFile())
+            .readInteger(QStringLiteral("Reception"), QStringLiteral("postab%1").arg(section), -1);
     }
 
     FakePlatform fake;
@@ -390,7 +390,7 @@ TEST_F(ReceptionDesk, TheHeaderIsBuiltOnTheFirstDrawWithMeasuredWidths) {
 }
 
 TEST_F(ReceptionDesk, StoredWidthsAreUsedAndResizesAreStored) {
-    ProfileFile profile(CheminIni);
+    ProfileFile profile(paths::currentSettingsFile());
     profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab1"), 0);
     profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab2"), 90);
     profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab3"), 200);

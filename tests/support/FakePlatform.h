@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/Platform.h"
+#include "core/Platform.h"
 
 // Stands in for every box, dialog and outside service; records what the program asked for.
 // Installs itself on construction and puts the desktop back on destruction.

@@ -23,7 +23,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "app/SafeFile.h"
+#include "core/SafeFile.h"
 #include "tests/support/TestCertificates.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <QTemporaryDir>
 
-#include "app/AppInfo.h"
-#include "app/Paths.h"
 #include "app/WindowSet.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ListEntries.h"
 #include "tests/support/TestFiles.h"
@@ -25,7 +25,7 @@ protected:
         destroyWindows();
         paths::setDataDir(QString());
         paths::setMarkerFilePath(appinfo::kDefaultMarkerFile);
-        CheminIni.clear();
+        paths::setCurrentSettingsFile(QString());
     }
 
     QString dataFile(const QString& name) const { return dataDir.filePath(name); }

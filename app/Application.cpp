@@ -1,0 +1,202 @@
+#include "app/Application.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <vector>
+
+#include "addressbook/AddressBookPanel.h"
+#include "addressbook/GroupEditor.h"
+#include "composer/ComposerWindow.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
+#include "core/Platform.h"
+#include "core/ProfileFile.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/SettingsDialog.h"
+#include "reception/ReceptionDesk.h"
+#include "ui/ProgressBox.h"
+
+namespace {
+
+const QString kSaveWarning = QStringLiteral("Warning : adress book\ncouldn't be saved");
+
+// A data file beside the settings file and the window that reads and writes it.
+struct DataFile {
+    QString name;
+    std::function<void(const QString&)> load;
+    std::function<void(const QString&)> save;
+};
+
+// In the order they are loaded at start and saved at close.
+std::vector<DataFile> dataFiles(ComposerWindow* composer, ReceptionDesk* desk) {
+    AddressBookPanel* book = composer->addressBook();
+    return {
+        {appinfo::kAddressBookFileName, [book](const QString& path) { book->loadBook(path); },
+         [book](const QString& path) { book->saveBook(path); }},
+        {appinfo::kGroupsFileName, [book](const QString& path) { book->loadGroups(path); },
+         [book](const QString& path) { book->saveGroups(path); }},
+        {appinfo::kReceivedListFileName,
+         [desk](const QString& path) { desk->loadReceivedList(path); },
+         [desk](const QString& path) { desk->saveReceivedList(path); }},
+    };
+}
+
+QString dataFilePath(const QString& name) {
+    return paths::dataFilePath(paths::currentSettingsFile(), name);
+}
+
+}  // namespace
+
+Application::Application()
+    : composer_(std::make_unique<ComposerWindow>()),
+      settings_(std::make_unique<SettingsDialog>()),
+      groupEditor_(std::make_unique<GroupEditor>()),
+      about_(std::make_unique<AboutBox>()),
+      progress_(std::make_unique<ProgressBox>()),
+      desk_(std::make_unique<ReceptionDesk>()) {
+    wire();
+}
+
+Application::~Application() {
+    desk_.reset();
+    progress_.reset();
+    about_.reset();
+    groupEditor_.reset();
+    settings_.reset();
+    composer_.reset();
+}
+
+void Application::wire() {
+    const auto mailSettings = [this] { return settings_->values(); };
+    composer_->setMailSettings(mailSettings);
+    composer_->setProgressBox(progress_.get());
+    composer_->setGroupEditor(groupEditor_.get());
+    composer_->setCloseGuard([this] { return shutdown(); });
+    desk_->setMailSettings(mailSettings);
+    desk_->setProgressBox(progress_.get());
+
+    connect(composer_.get(), &ComposerWindow::firstShown, this, &Application::firstShow);
+    connect(composer_.get(), &ComposerWindow::settingsCheckDue, this, &Application::checkSettings);
+    connect(composer_.get(), &ComposerWindow::settingsRequested, this,
+            [this] { platform().execModal(settings_.get()); });
+    connect(composer_.get(), &ComposerWindow::aboutRequested, this,
+            [this] { platform().execModal(about_.get()); });
+    connect(composer_.get(), &ComposerWindow::receptionDeskRequested, this, [this] {
+        desk_->show();
+        desk_->raise();
+        desk_->activateWindow();
+    });
+    connect(desk_.get(), &ReceptionDesk::replyRequested, composer_.get(),
+            &ComposerWindow::startReply);
+    connect(desk_.get(), &ReceptionDesk::settingsRequested, this,
+            [this] { platform().execModal(settings_.get()); });
+    connect(desk_.get(), &ReceptionDesk::quitRequested, composer_.get(), &ComposerWindow::close);
+}
+
+// The start-up, at the composer's first show: captions, settings, data files.
+void Application::firstShow() {
+    composer_->setWindowTitle(appinfo::kTitle);
+    composer_->setAccessibleName(appinfo::kTitle);
+    const QString stripCaption = appinfo::kTitle + QLatin1Char(' ');
+    composer_->setStripCaption(stripCaption);
+    settings_->setStripCaption(stripCaption);
+    groupEditor_->setStripCaption(stripCaption);
+    about_->setStripCaption(stripCaption);
+    desk_->setStripCaption(stripCaption);
+    progress_->setWindowTitle(QStringLiteral("Message ") + appinfo::kTitle);
+    progress_->setAccessibleName(progress_->windowTitle());
+
+    paths::setCurrentSettingsFile(paths::settingsFilePath());
+    restoreSettings(readSettings(ProfileFile(paths::currentSettingsFile())));
+    composer_->applyEnablingRule();
+    if (loadDataFiles()) desk_->markAllSeen();
+    allowEdits();
+
+    const bool developer = QFileInfo::exists(paths::markerFilePath());
+    composer_->setDeveloperMode(developer);
+    desk_->setDeveloperMode(developer);
+}
+
+StoredSettings Application::currentSettings() const {
+    return {composer_->settings(), settings_->values(), desk_->settings()};
+}
+
+void Application::restoreSettings(const StoredSettings& settings) {
+    composer_->restore(settings.composer);
+    settings_->restore(settings.mail);
+    desk_->restore(settings.desk);
+}
+
+// Each existing data file in turn; the first one that cannot be read ends the loading, and it
+// and the files not loaded after it are copied aside before the close can overwrite them.
+bool Application::loadDataFiles() {
+    const std::vector<DataFile> files = dataFiles(composer_.get(), desk_.get());
+    for (int i = 0; i < int(files.size()); ++i) {
+        const QString path = dataFilePath(files[i].name);
+        if (!QFileInfo::exists(path)) continue;
+        try {
+            files[i].load(path);
+        } catch (const std::exception&) {
+            keepUnreadDataFiles(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Application::keepUnreadDataFiles(int firstUnread) {
+    const std::vector<DataFile> files = dataFiles(composer_.get(), desk_.get());
+    const QString suffix =
+        QStringLiteral(".unread-") + platform().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (int i = firstUnread; i < int(files.size()); ++i) {
+        const QString path = dataFilePath(files[i].name);
+        if (QFileInfo::exists(path) && !QFile::copy(path, path + suffix))
+            dataFilesNotToOverwrite_ << path;
+    }
+}
+
+// "> &Book" and the group edits write their files, unless they are files not to overwrite.
+void Application::allowEdits() {
+    const auto writable = [this](const QString& name) {
+        const QString path = dataFilePath(name);
+        return dataFilesNotToOverwrite_.contains(path) ? QString() : path;
+    };
+    composer_->addressBook()->setEditFiles(writable(appinfo::kAddressBookFileName),
+                                           writable(appinfo::kGroupsFileName));
+}
+
+void Application::checkSettings() {
+    if (settings_->isVisible()) return;  // already asking
+    if (!settings_->values().complete()) platform().execModal(settings_.get());
+}
+
+// Shutdown: the settings first; when they cannot be written the composer stays open and no data
+// file is touched. Then the data files, and the program ends.
+bool Application::shutdown() {
+    if (shutdownDone_) return true;
+    try {
+        ProfileFile file(paths::currentSettingsFile());
+        writeSettings(file, currentSettings());
+    } catch (const ProfileWriteError& error) {
+        platform().showError(composer_.get(), error.text());
+        return false;
+    }
+    saveDataFiles();
+    shutdownDone_ = true;
+    QCoreApplication::quit();
+    return true;
+}
+
+// The first file that cannot be saved ends the saving, with one warning whichever it was.
+void Application::saveDataFiles() {
+    try {
+        for (const DataFile& file : dataFiles(composer_.get(), desk_.get())) {
+            const QString path = dataFilePath(file.name);
+            if (!dataFilesNotToOverwrite_.contains(path)) file.save(path);
+        }
+    } catch (const std::exception&) {
+        platform().message(composer_.get(), kSaveWarning);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "core/StoredSettings.h"
+
+class AboutBox;
+class ComposerWindow;
+class GroupEditor;
+class ProgressBox;
+class ReceptionDesk;
+class SettingsDialog;
+
+// The program's six windows, created once in this order and living for the whole run (composer,
+// settings dialog, group editor, about box, progress box, reception desk), wired together here:
+// start-up at the composer's first show, the settings check, and the shutdown at its close.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    // Deletes the windows, last created first.
+    ~Application() override;
+
+    ComposerWindow* composer() const { return composer_.get(); }
+    SettingsDialog* settingsDialog() const { return settings_.get(); }
+    GroupEditor* groupEditor() const { return groupEditor_.get(); }
+    AboutBox* aboutBox() const { return about_.get(); }
+    ProgressBox* progressBox() const { return progress_.get(); }
+    ReceptionDesk* receptionDesk() const { return desk_.get(); }
+
+    // The settings check: the settings dialog comes back while the mail settings are incomplete.
+    void checkSettings();
+
+private:
+    void wire();
+    void firstShow();
+    // False when a file could not be read.
+    bool loadDataFiles();
+    void keepUnreadDataFiles(int firstUnread);
+    void allowEdits();
+    bool shutdown();
+    void saveDataFiles();
+    StoredSettings currentSettings() const;
+    void restoreSettings(const StoredSettings& settings);
+
+    std::unique_ptr<ComposerWindow> composer_;
+    std::unique_ptr<SettingsDialog> settings_;
+    std::unique_ptr<GroupEditor> groupEditor_;
+    std::unique_ptr<AboutBox> about_;
+    std::unique_ptr<ProgressBox> progress_;
+    std::unique_ptr<ReceptionDesk> desk_;
+
+    // Data files that could not be read at start and could not be copied aside either: nothing
+    // overwrites what they hold.
+    QStringList dataFilesNotToOverwrite_;
+    bool shutdownDone_ = false;  // the close already wrote everything; later closes just close
+};

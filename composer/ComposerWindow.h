@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "composer/VelkinSend.h"
+#include "core/MailSettings.h"
+#include "core/StoredSettings.h"
+
+class AddressBookPanel;
+class GroupEditor;
+class ProgressBox;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+namespace look {
+class FlatButton;
+class TitleStrip;
+}  // namespace look
+
+// The composer, the main window: the velkin text and its options, one recipient or a list,
+// the address book and groups beside it, and the frame buttons.
+class ComposerWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComposerWindow(QWidget* parent = nullptr);
+
+    // What the composer uses from elsewhere.
+    void setGroupEditor(GroupEditor* editor);
+    void setProgressBox(ProgressBox* box) { progressBox_ = box; }
+    void setMailSettings(std::function<MailSettings()> source) {
+        mailSettings_ = std::move(source);
+    }
+    // Runs when the window is asked to close; false keeps it open.
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+    // How sends reach the SMTP and POP3 servers (tests put shorter waits here).
+    void setTransportFactory(TransportFactory factory) { transportFactory_ = std::move(factory); }
+    // Shows the developer check box "Hide sig".
+    void setDeveloperMode(bool on);
+    void setStripCaption(const QString& caption);
+
+    AddressBookPanel* addressBook() const { return addressBook_; }
+
+    // Its keys of the settings file: the place, the options, the address and the text.
+    ComposerSettings settings() const;
+    void restore(const ComposerSettings& settings);
+
+    // The send buttons follow the texts, the mode and the mail settings.
+    void applyEnablingRule();
+    // A reply from the reception desk: one recipient, the address and the text filled, and the
+    // text selected for typing (unless a send keeps the composer busy).
+    void startReply(const QString& address, const QString& subject);
+
+    void sendToAddress();  // "> &Send"
+    void sendToList();     // "> Send to lis&t"
+
+signals:
+    void firstShown();
+    // The window was activated, or a send begins: the settings are to be checked.
+    void settingsCheckDue();
+    void settingsRequested();
+    void aboutRequested();
+    void receptionDeskRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    friend class ComposerSendingUi;
+
+    void buildFrame();
+    void buildComposerArea(QWidget* area);  // ComposerArea.cpp
+    void send(SendKind kind);               // Sending.cpp
+
+    // Frame buttons.
+    void showSettings();
+    void showAbout();
+
+    // Composer area handlers (ComposerArea.cpp).
+    void switchRecipientMode();
+    void addAddressToList();
+    void addAddressToBook();
+    void resetRecipients();
+    void dropOnRecipients(QObject* source);
+    void dropOnAddress(QObject* source);
+    void takeBookEntry(const QString& address);
+    void expandGroup(const QStringList& addresses);
+    void updateResetButton();
+    bool manyRecipients() const;
+
+    look::TitleStrip* titleStrip_ = nullptr;
+    look::FlatButton* settingsButton_ = nullptr;
+    look::FlatButton* helpButton_ = nullptr;
+    look::FlatButton* aboutButton_ = nullptr;
+    look::FlatButton* quitButton_ = nullptr;
+    look::FlatButton* getVelkinsButton_ = nullptr;
+
+    QLineEdit* velkinText_ = nullptr;
+    QCheckBox* urgentBox_ = nullptr;
+    QCheckBox* hideRecipientsBox_ = nullptr;
+    QCheckBox* hideSignatureBox_ = nullptr;
+    QRadioButton* uniqueRecipientButton_ = nullptr;
+    QLineEdit* addressField_ = nullptr;
+    look::FlatButton* sendButton_ = nullptr;       // "> &Send"
+    look::FlatButton* addToListButton_ = nullptr;  // "> &List"
+    look::FlatButton* addToBookButton_ = nullptr;  // "> &Book"
+    QRadioButton* manyRecipientsButton_ = nullptr;
+    QListWidget* recipientsList_ = nullptr;
+    look::FlatButton* sendToListButton_ = nullptr;  // "> Send to lis&t"
+    look::FlatButton* resetButton_ = nullptr;       // "&Reset"
+    AddressBookPanel* addressBook_ = nullptr;
+
+    ProgressBox* progressBox_ = nullptr;
+    std::function<MailSettings()> mailSettings_ = [] { return MailSettings(); };
+    std::function<bool()> closeGuard_;
+    TransportFactory transportFactory_ = [] { return makeSocketTransport(); };
+    bool firstShowPending_ = true;
+    bool pop3LoginDone_ = false;  // the POP3 log-in before sending is done once a run
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// How the SMTP server is reached, as the settings dialog's access list orders them.
+enum class SmtpAccess { Free = 0, Login = 1, Pop3First = 2 };
+
+// The mail settings of the settings dialog, as typed.
+struct MailSettings {
+    QString senderName;
+    QString senderAddress;
+    QString smtpServer;
+    int smtpAccess = -1;  // a SmtpAccess, or -1 when the stored value named none
+    QString smtpUser;
+    QString smtpPassword;
+    QString pop3Server;
+    QString pop3User;
+    QString pop3Password;
+    bool confirmBeforeSending = true;
+    int charsetIndex = 0;  // into characterSetNames(), or -1
+
+    // Both the sender address and the SMTP server are filled.
+    bool complete() const { return !senderAddress.isEmpty() && !smtpServer.isEmpty(); }
+    // The chosen character set's name; empty when none is chosen.
+    QString charsetName() const;
+};
+
+// The character sets a velkin can be written in: "US-ASCII", then "ISO-8859-1" to "ISO-8859-10".
+QStringList characterSetNames();
+// The names of the SMTP access modes, in SmtpAccess order.
+QStringList smtpAccessNames();

@@ -1,0 +1,136 @@
+#include "core/StoredSettings.h"
+
+#include <functional>
+#include <vector>
+
+#include "core/ProfileFile.h"
+#include "core/Scrambling.h"
+
+namespace {
+
+const QString kMessageSection = QStringLiteral("Message");
+const QString kDeskSection = QStringLiteral("Receptionen.");
+
+// One key of the file and the value it belongs to.
+struct Binding {
+    std::function<void(const ProfileFile&, StoredSettings&)> read;
+    std::function<void(ProfileFile&, StoredSettings&)> write;
+};
+
+template <class T>
+using Field = std::function<T&(StoredSettings&)>;
+
+// The member of one part of the settings that a key holds.
+template <class Part, class T>
+Field<T> field(Part StoredSettings::*part, T Part::*member) {
+    return [=](StoredSettings& s) -> T& { return (s.*part).*member; };
+}
+
+Binding textKey(const QString& section, const QString& key, Field<QString> field) {
+    return {
+        [=](const ProfileFile& file, StoredSettings& s) {
+            field(s) = file.readString(section, key, QString());
+        },
+        [=](ProfileFile& file, StoredSettings& s) { file.writeString(section, key, field(s)); }};
+}
+
+// Stored scrambled; an empty stored value stays an empty password.
+Binding passwordKey(const QString& key, Field<QString> field, quint16 seed) {
+    return {[=](const ProfileFile& file, StoredSettings& s) {
+                const QByteArray stored = file.readBytes(kMessageSection, key);
+                field(s) =
+                    stored.isEmpty() ? QString() : scrambling::passwordFromStored(stored, seed);
+            },
+            [=](ProfileFile& file, StoredSettings& s) {
+                file.writeBytes(kMessageSection, key, scrambling::storedPassword(field(s), seed));
+            }};
+}
+
+Binding flagKey(const QString& section, const QString& key, Field<bool> field, bool def) {
+    return {[=](const ProfileFile& file, StoredSettings& s) {
+                field(s) = file.readBool(section, key, def);
+            },
+            [=](ProfileFile& file, StoredSettings& s) { file.writeBool(section, key, field(s)); }};
+}
+
+Binding integerKey(const QString& section, const QString& key, Field<int> field, int def) {
+    return {
+        [=](const ProfileFile& file, StoredSettings& s) {
+            field(s) = file.readInteger(section, key, def);
+        },
+        [=](ProfileFile& file, StoredSettings& s) { file.writeInteger(section, key, field(s)); }};
+}
+
+// Every key of both sections, in the order they are read and written.
+const std::vector<Binding>& bindings() {
+    const QString& m = kMessageSection;
+    const QString& r = kDeskSection;
+    const StoredSettings defaults;
+    static const std::vector<Binding> all = {
+        integerKey(m, QStringLiteral("FenTop"),
+                   field(&StoredSettings::composer, &ComposerSettings::top), defaults.composer.top),
+        integerKey(m, QStringLiteral("FenLeft"),
+                   field(&StoredSettings::composer, &ComposerSettings::left),
+                   defaults.composer.left),
+        flagKey(m, QStringLiteral("urgent"),
+                field(&StoredSettings::composer, &ComposerSettings::urgent), false),
+        flagKey(m, QStringLiteral("cache"),
+                field(&StoredSettings::composer, &ComposerSettings::hideRecipients), false),
+        flagKey(m, QStringLiteral("VireSignature"),
+                field(&StoredSettings::composer, &ComposerSettings::hideSignature), false),
+        textKey(m, QStringLiteral("De"),
+                field(&StoredSettings::mail, &MailSettings::senderAddress)),
+        textKey(m, QStringLiteral("Nom"), field(&StoredSettings::mail, &MailSettings::senderName)),
+        textKey(m, QStringLiteral("a"),
+                field(&StoredSettings::composer, &ComposerSettings::address)),
+        textKey(m, QStringLiteral("sujet"),
+                field(&StoredSettings::composer, &ComposerSettings::text)),
+        integerKey(m, QStringLiteral("AccessSMTP"),
+                   field(&StoredSettings::mail, &MailSettings::smtpAccess), 0),
+        integerKey(m, QStringLiteral("jeucars"),
+                   field(&StoredSettings::mail, &MailSettings::charsetIndex), 0),
+        textKey(m, QStringLiteral("SMTP Server"),
+                field(&StoredSettings::mail, &MailSettings::smtpServer)),
+        textKey(m, QStringLiteral("SMTPId"), field(&StoredSettings::mail, &MailSettings::smtpUser)),
+        passwordKey(QStringLiteral("SMTPp"),
+                    field(&StoredSettings::mail, &MailSettings::smtpPassword),
+                    scrambling::kSmtpSeed),
+        textKey(m, QStringLiteral("POP3 Server"),
+                field(&StoredSettings::mail, &MailSettings::pop3Server)),
+        textKey(m, QStringLiteral("POP3Id"), field(&StoredSettings::mail, &MailSettings::pop3User)),
+        passwordKey(QStringLiteral("POP3p"),
+                    field(&StoredSettings::mail, &MailSettings::pop3Password),
+                    scrambling::kPop3Seed),
+        flagKey(m, QStringLiteral("confirmer"),
+                field(&StoredSettings::mail, &MailSettings::confirmBeforeSending), true),
+
+        flagKey(r, QStringLiteral("SupprAuto"),
+                field(&StoredSettings::desk, &DeskSettings::deleteOnServer), false),
+        integerKey(r, QStringLiteral("FenTop"), field(&StoredSettings::desk, &DeskSettings::top),
+                   defaults.desk.top),
+        integerKey(r, QStringLiteral("FenLeft"), field(&StoredSettings::desk, &DeskSettings::left),
+                   defaults.desk.left),
+        integerKey(r, QStringLiteral("FenWidth"),
+                   field(&StoredSettings::desk, &DeskSettings::width), defaults.desk.width),
+        integerKey(r, QStringLiteral("FenHeight"),
+                   field(&StoredSettings::desk, &DeskSettings::height), defaults.desk.height),
+        integerKey(r, QStringLiteral("AutoRecup"),
+                   field(&StoredSettings::desk, &DeskSettings::periodMinutes), 0),
+    };
+    return all;
+}
+
+}  // namespace
+
+StoredSettings readSettings(const ProfileFile& file) {
+    StoredSettings settings;
+    for (const Binding& binding : bindings()) binding.read(file, settings);
+    return settings;
+}
+
+void writeSettings(ProfileFile& file, const StoredSettings& settings) {
+    StoredSettings values = settings;
+    file.holdWrites();
+    for (const Binding& binding : bindings()) binding.write(file, values);
+    file.saveHeldWrites();
+}

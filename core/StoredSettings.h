@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "core/MailSettings.h"
+
+class ProfileFile;
+
+// The composer's own keys of the section "Message".
+struct ComposerSettings {
+    int top = 10;
+    int left = 10;
+    bool urgent = false;
+    bool hideRecipients = false;
+    bool hideSignature = false;
+    QString address;
+    QString text;
+};
+
+// The reception desk's keys, section "Receptionen.".
+struct DeskSettings {
+    bool deleteOnServer = false;
+    int top = 0;
+    int left = 0;
+    int width = 592;
+    int height = 375;
+    int periodMinutes = 0;
+};
+
+// Everything the settings file keeps between runs, apart from the received list's column widths.
+struct StoredSettings {
+    ComposerSettings composer;
+    MailSettings mail;
+    DeskSettings desk;
+};
+
+// Every key in file order, each with its default when missing or unreadable.
+StoredSettings readSettings(const ProfileFile& file);
+// Every key in file order, all in one whole-file write; when it fails (ProfileWriteError) the
+// file stays as it was.
+void writeSettings(ProfileFile& file, const StoredSettings& settings);

@@ -1,0 +1,224 @@
+#include "dialogs/SettingsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "core/Platform.h"
+#include "ui/Look.h"
+#include "ui/ScreenCentre.h"
+
+namespace {
+
+constexpr int kClientWidth = 360;
+constexpr int kClientHeight = 438;
+constexpr int kBottomStripHeight = 36;
+constexpr int kSenderFieldLimit = 100;
+constexpr int kHelpTopic = 2;
+
+QLineEdit* textField(QWidget* parent, const char* name, const QString& spokenName) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setAccessibleName(spokenName);
+    look::applyFieldLook(field);
+    return field;
+}
+
+QComboBox* fixedList(QWidget* parent, const char* name, const QStringList& items) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->addItems(items);
+    list->setEditable(false);
+    look::applyFieldLook(list, true);
+    return list;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    return look::label(text, parent, nullptr, true);
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("settingsDialog"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setAccessibleName(windowTitle());
+    look::applyWindowLook(this);
+    setFixedSize(kClientWidth, kClientHeight);
+    centreOnScreen(this);
+
+    auto [body, bodyLayout] = look::stripAndBody(this);
+
+    auto* fields = new QWidget(body);
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(10, 8, 10, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(2, 1);
+    bodyLayout->addWidget(fields, 1);
+
+    senderNameField_ = textField(fields, "senderNameField", QStringLiteral("Sender name"));
+    senderNameField_->setMaxLength(kSenderFieldLimit);
+    senderAddressField_ = textField(fields, "senderAddressField", QStringLiteral("Sender email"));
+    senderAddressField_->setMaxLength(kSenderFieldLimit);
+    smtpServerField_ = textField(fields, "smtpServerField", QStringLiteral("SMTP server name"));
+    smtpAccessList_ = fixedList(fields, "smtpAccessList", smtpAccessNames());
+    smtpAccessList_->setAccessibleName(QStringLiteral("SMTP access mode"));
+    smtpAccessList_->setCurrentIndex(-1);  // the settings file chooses the mode
+    smtpUserField_ = textField(fields, "smtpUserField", QStringLiteral("SMTP user"));
+    smtpPasswordField_ = textField(fields, "smtpPasswordField", QStringLiteral("SMTP password"));
+    smtpPasswordField_->setEchoMode(QLineEdit::Password);
+    pop3ServerField_ = textField(fields, "pop3ServerField", QStringLiteral("POP3 server name"));
+    pop3UserField_ = textField(fields, "pop3UserField", QStringLiteral("POP3 user"));
+    pop3PasswordField_ = textField(fields, "pop3PasswordField", QStringLiteral("POP3 password"));
+    pop3PasswordField_->setEchoMode(QLineEdit::Password);
+    confirmBox_ = new QCheckBox(QStringLiteral("Confirm before sending"), fields);
+    confirmBox_->setObjectName(QStringLiteral("confirmBox"));
+    confirmBox_->setFont(look::arial(13, true));
+    confirmBox_->setChecked(true);
+    charsetList_ = fixedList(fields, "charsetList", characterSetNames());
+    charsetList_->setAccessibleName(QStringLiteral("Characters set"));
+    charsetList_->setCurrentIndex(0);
+
+    // Rows: column 0 holds headings and group labels, column 1 short labels, column 2 fields.
+    int row = 0;
+    grid->addWidget(heading(QStringLiteral("Sender data : "), fields), row++, 0, 1, 3);
+    grid->addWidget(look::label(QStringLiteral("name :"), fields, senderNameField_), row, 1);
+    grid->addWidget(senderNameField_, row++, 2);
+    grid->addWidget(look::label(QStringLiteral("email :"), fields, senderAddressField_), row, 1);
+    grid->addWidget(senderAddressField_, row++, 2);
+
+    grid->addWidget(heading(QStringLiteral("SMTP server (velkin sending)"), fields), row++, 0, 1,
+                    3);
+    grid->addWidget(look::label(QStringLiteral("Name :"), fields, smtpServerField_), row, 1);
+    grid->addWidget(smtpServerField_, row++, 2);
+    QLabel* accessLabel = look::label(QStringLiteral("Access mode"), fields, smtpAccessList_);
+    QFont underlined = accessLabel->font();
+    underlined.setUnderline(true);
+    accessLabel->setFont(underlined);
+    grid->addWidget(accessLabel, row, 0, 1, 2);
+    grid->addWidget(smtpAccessList_, row++, 2);
+    grid->addWidget(look::label(QStringLiteral("SMTP\nIdentification"), fields), row, 0, 2, 1);
+    grid->addWidget(look::label(QStringLiteral("User"), fields, smtpUserField_), row, 1);
+    grid->addWidget(smtpUserField_, row++, 2);
+    grid->addWidget(look::label(QStringLiteral("Password"), fields, smtpPasswordField_), row, 1);
+    grid->addWidget(smtpPasswordField_, row++, 2);
+
+    grid->addWidget(
+        heading(QStringLiteral("POP3 server ( Authentification / get velkins )"), fields), row++, 0,
+        1, 3);
+    grid->addWidget(look::label(QStringLiteral("Name"), fields, pop3ServerField_), row, 1);
+    grid->addWidget(pop3ServerField_, row++, 2);
+    grid->addWidget(look::label(QStringLiteral("POP3\nIdentification"), fields), row, 0, 2, 1);
+    grid->addWidget(look::label(QStringLiteral("User"), fields, pop3UserField_), row, 1);
+    grid->addWidget(pop3UserField_, row++, 2);
+    grid->addWidget(look::label(QStringLiteral("Password"), fields, pop3PasswordField_), row, 1);
+    grid->addWidget(pop3PasswordField_, row++, 2);
+
+    grid->addWidget(confirmBox_, row++, 0, 1, 3);
+    grid->addWidget(look::label(QStringLiteral("Characters set"), fields, charsetList_, true), row,
+                    0, 1, 2);
+    grid->addWidget(charsetList_, row++, 2);
+    grid->setRowStretch(row, 1);
+
+    titleStrip_ = new look::TitleStrip(body);
+    titleStrip_->setFixedHeight(kBottomStripHeight);
+    auto* stripLayout = new QHBoxLayout(titleStrip_);
+    stripLayout->setContentsMargins(0, 0, 4, 0);
+    stripLayout->setSpacing(0);
+    stripLayout->addStretch(1);
+    helpButton_ = new look::FlatButton(QStringLiteral("Help"), titleStrip_);
+    helpButton_->setObjectName(QStringLiteral("helpButton"));
+    cancelButton_ = new look::FlatButton(QStringLiteral("Cancel"), titleStrip_);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    validateButton_ = new look::FlatButton(QStringLiteral("Validate"), titleStrip_, true);
+    validateButton_->setObjectName(QStringLiteral("validateButton"));
+    // Enter in a field closes nothing: the buttons are only pressed on purpose.
+    for (look::FlatButton* button : {helpButton_, cancelButton_, validateButton_}) {
+        button->setAutoDefault(false);
+        stripLayout->addWidget(button);
+    }
+    bodyLayout->addWidget(titleStrip_);
+
+    setTabOrder(senderNameField_, senderAddressField_);
+    setTabOrder(senderAddressField_, smtpServerField_);
+    setTabOrder(smtpServerField_, smtpAccessList_);
+    setTabOrder(smtpAccessList_, smtpUserField_);
+    setTabOrder(smtpUserField_, smtpPasswordField_);
+    setTabOrder(smtpPasswordField_, pop3ServerField_);
+    setTabOrder(pop3ServerField_, pop3UserField_);
+    setTabOrder(pop3UserField_, pop3PasswordField_);
+    setTabOrder(pop3PasswordField_, confirmBox_);
+    setTabOrder(confirmBox_, charsetList_);
+
+    connect(helpButton_, &QPushButton::clicked, this, &SettingsDialog::showHelp);
+    connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::cancel);
+    connect(validateButton_, &QPushButton::clicked, this, &SettingsDialog::validate);
+}
+
+MailSettings SettingsDialog::values() const {
+    MailSettings settings;
+    settings.senderName = senderNameField_->text();
+    settings.senderAddress = senderAddressField_->text();
+    settings.smtpServer = smtpServerField_->text();
+    settings.smtpAccess = smtpAccessList_->currentIndex();
+    settings.smtpUser = smtpUserField_->text();
+    settings.smtpPassword = smtpPasswordField_->text();
+    settings.pop3Server = pop3ServerField_->text();
+    settings.pop3User = pop3UserField_->text();
+    settings.pop3Password = pop3PasswordField_->text();
+    settings.confirmBeforeSending = confirmBox_->isChecked();
+    settings.charsetIndex = charsetList_->currentIndex();
+    return settings;
+}
+
+namespace {
+void selectIndex(QComboBox* list, int index) {
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+}  // namespace
+
+void SettingsDialog::restore(const MailSettings& settings) {
+    senderNameField_->setText(settings.senderName);
+    senderAddressField_->setText(settings.senderAddress);
+    smtpServerField_->setText(settings.smtpServer);
+    selectIndex(smtpAccessList_, settings.smtpAccess);
+    smtpUserField_->setText(settings.smtpUser);
+    smtpPasswordField_->setText(settings.smtpPassword);
+    pop3ServerField_->setText(settings.pop3Server);
+    pop3UserField_->setText(settings.pop3User);
+    pop3PasswordField_->setText(settings.pop3Password);
+    confirmBox_->setChecked(settings.confirmBeforeSending);
+    selectIndex(charsetList_, settings.charsetIndex);
+}
+
+void SettingsDialog::setStripCaption(const QString& caption) {
+    titleStrip_->setText(caption);
+}
+
+// The sender address and the SMTP server as the dialog found them, for "Cancel".
+void SettingsDialog::showEvent(QShowEvent* event) {
+    rememberedSender_ = senderAddressField_->text();
+    rememberedSmtpServer_ = smtpServerField_->text();
+    QDialog::showEvent(event);
+}
+
+void SettingsDialog::cancel() {
+    senderAddressField_->setText(rememberedSender_);
+    smtpServerField_->setText(rememberedSmtpServer_);
+    reject();
+}
+
+void SettingsDialog::validate() {
+    accept();
+}
+
+void SettingsDialog::showHelp() {
+    platform().showHelp(kHelpTopic);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "core/MailSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace look {
+class FlatButton;
+class TitleStrip;
+}  // namespace look
+
+// The settings dialog: its fields are the program's only store of the mail settings.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SettingsDialog(QWidget* parent = nullptr);
+
+    MailSettings values() const;
+    // A stored list index outside its list leaves that list with no selected item.
+    void restore(const MailSettings& settings);
+    void setStripCaption(const QString& caption);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void cancel();
+    void validate();
+    void showHelp();
+
+    QLineEdit* senderNameField_ = nullptr;
+    QLineEdit* senderAddressField_ = nullptr;
+    QLineEdit* smtpServerField_ = nullptr;
+    QComboBox* smtpAccessList_ = nullptr;
+    QLineEdit* smtpUserField_ = nullptr;
+    QLineEdit* smtpPasswordField_ = nullptr;
+    QLineEdit* pop3ServerField_ = nullptr;
+    QLineEdit* pop3UserField_ = nullptr;
+    QLineEdit* pop3PasswordField_ = nullptr;
+    QCheckBox* confirmBox_ = nullptr;
+    QComboBox* charsetList_ = nullptr;
+    look::TitleStrip* titleStrip_ = nullptr;
+    look::FlatButton* helpButton_ = nullptr;
+    look::FlatButton* cancelButton_ = nullptr;
+    look::FlatButton* validateButton_ = nullptr;
+    // The sender address and the SMTP server as the dialog found them, for "Cancel".
+    QString rememberedSender_;
+    QString rememberedSmtpServer_;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "core/MailSettings.h"
+#include "core/StoredSettings.h"
+
+class ColumnHeader;
+class Pop3Session;
+class ProgressBox;
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+class QTimer;
+class ReceivedListView;
+
+namespace look {
+class FlatButton;
+class TitleStrip;
+}  // namespace look
+
+// The reception desk: the received list, retrieval, saved lists, reply and list commands.
+class ReceptionDesk : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReceptionDesk(QWidget* parent = nullptr);
+    ~ReceptionDesk() override;
+
+    // What the desk uses from elsewhere: the progress box and the mail settings of the moment.
+    void setProgressBox(ProgressBox* box) { progressBox_ = box; }
+    void setMailSettings(std::function<MailSettings()> source) {
+        mailSettings_ = std::move(source);
+    }
+    // Shows the developer check box "Test".
+    void setDeveloperMode(bool on);
+    void setStripCaption(const QString& caption);
+
+    // Its keys of the settings file: the check box, the place and size, the period.
+    DeskSettings settings() const;
+    void restore(const DeskSettings& settings);
+
+    // The received list file, read at the first show and written at the close; both throw.
+    void loadReceivedList(const QString& path);
+    void saveReceivedList(const QString& path);
+    void markAllSeen();
+
+    // "Get the &Velkins I have...": one retrieval; refused quietly while one runs.
+    void retrieve();
+    bool retrieving() const { return retrieving_; }
+
+signals:
+    // "&Reply" on the one checked entry: its sender's address and "Re: " with its subject.
+    void replyRequested(const QString& address, const QString& subject);
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildTopBar();
+    QWidget* buildCommandRow();
+    QWidget* buildTitleBar();
+    void runTestMode();
+    void applyPeriod();
+    void storeColumnWidths(int section);
+
+    // ReplyCommands.cpp
+    void reply();
+    void checkAll();
+    void checkNone();
+    void deleteChecked();
+    void toggleSelected();
+    void showHelp();
+
+    // SavedLists.cpp
+    void saveList();
+    void loadList();
+
+    look::TitleStrip* titleStrip_ = nullptr;
+    QCheckBox* deleteOnServerBox_ = nullptr;  // "&Delete Velkins on server"
+    QSpinBox* periodSpin_ = nullptr;          // retrieval period in minutes
+    QCheckBox* testModeBox_ = nullptr;        // "Test", shown only in developer mode
+    QLabel* statusLabel_ = nullptr;
+    QTimer* retrievalTimer_ = nullptr;
+    ReceivedListView* receivedList_ = nullptr;
+    ColumnHeader* columnHeader_ = nullptr;
+    look::FlatButton* getVelkinsButton_ = nullptr;
+    look::FlatButton* replyButton_ = nullptr;
+    look::FlatButton* checkAllButton_ = nullptr;
+    look::FlatButton* checkNoneButton_ = nullptr;
+    look::FlatButton* deleteButton_ = nullptr;
+    look::FlatButton* saveButton_ = nullptr;
+    look::FlatButton* loadButton_ = nullptr;
+    look::FlatButton* settingsButton_ = nullptr;
+    look::FlatButton* helpButton_ = nullptr;
+    look::FlatButton* closeButton_ = nullptr;
+    look::FlatButton* quitButton_ = nullptr;
+
+    ProgressBox* progressBox_ = nullptr;
+    std::function<MailSettings()> mailSettings_ = [] { return MailSettings(); };
+    std::unique_ptr<Pop3Session> pop3_;  // reused by every retrieval
+    bool retrieving_ = false;
+    QString lastSavedName_;   // shown by the save dialog the next time
+    QString lastLoadedName_;  // shown by the open dialog the next time
+};

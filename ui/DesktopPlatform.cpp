@@ -1,0 +1,99 @@
+#include "ui/DesktopPlatform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/AppInfo.h"
+#include "ui/HelpViewer.h"
+
+namespace {
+
+DesktopPlatform& desktop() {
+    static DesktopPlatform instance;
+    return instance;
+}
+
+Platform* current = nullptr;
+
+// "Korbos|*.kbo" becomes Qt's "Korbos (*.kbo)".
+QString qtFilter(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        result << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(';', ' '));
+    return result.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+Platform& platform() {
+    return current ? *current : desktop();
+}
+
+void setPlatform(Platform* replacement) {
+    current = replacement;
+}
+
+bool DesktopPlatform::confirm(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), question,
+                    QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void DesktopPlatform::message(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, appinfo::kTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void DesktopPlatform::showError(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, appinfo::kTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void DesktopPlatform::beep() {
+    QApplication::beep();
+}
+
+int DesktopPlatform::execModal(QDialog* dialog) {
+    return dialog->exec();
+}
+
+QString DesktopPlatform::saveFileName(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog dialog(parent, request.title, request.initialPath, qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(request.defaultExtension);
+    if (!request.initialPath.isEmpty()) dialog.selectFile(request.initialPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString DesktopPlatform::openFileName(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog dialog(parent, request.title, request.initialPath, qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.initialPath.isEmpty()) dialog.selectFile(request.initialPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QDateTime DesktopPlatform::now() {
+    return QDateTime::currentDateTime();
+}
+
+void DesktopPlatform::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void DesktopPlatform::showHelp(int topic) {
+    HelpViewer::instance().showTopic(topic);
+}

@@ -1,0 +1,65 @@
+#include "ui/ProgressBox.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "ui/Look.h"
+
+namespace {
+constexpr int kClientWidth = 401;
+constexpr int kClientHeight = 64;
+// The box always appears at the same place on the screen; the program never moves it.
+constexpr int kScreenLeft = 222;
+constexpr int kScreenTop = 224;
+}  // namespace
+
+ProgressBox::ProgressBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("progressBox"));
+    setWindowTitle(QStringLiteral("msq"));
+    setModal(false);
+    look::applyWindowLook(this);
+    setGeometry(kScreenLeft, kScreenTop, kClientWidth, kClientHeight);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* stripPanel = new QWidget(this);
+    stripPanel->setObjectName(QStringLiteral("stripPanel"));
+    auto* stripLayout = new QHBoxLayout(stripPanel);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addWidget(new look::GradientStrip(stripPanel));
+    layout->addWidget(stripPanel);
+
+    stepLabel_ = new QLabel(this);
+    stepLabel_->setObjectName(QStringLiteral("stepLabel"));
+    stepLabel_->setAlignment(Qt::AlignCenter);
+    stepLabel_->setWordWrap(false);
+    stepLabel_->setFont(look::arial(13));
+    layout->addWidget(stepLabel_, 1);
+}
+
+void ProgressBox::setStepText(const QString& text) {
+    stepLabel_->setText(text);
+}
+
+QString ProgressBox::stepText() const {
+    return stepLabel_->text();
+}
+
+void ProgressBox::showBox() {
+    show();
+    raise();
+}
+
+void ProgressBox::hideBox() {
+    hide();
+}
+
+void pumpMessages() {
+    QCoreApplication::processEvents();
+}
