@@ -149,17 +149,13 @@ void ComposerWindow::buildComposerArea(QWidget* area) {
         return false;
     });
 
-    // Any list's current entry may be dropped on the recipients list, and a group from the tree;
-    // the address field takes the book's. Item views take their drags on the viewport.
+    // Item views take their drags on the viewport.
     takeDrops(
         recipientsList_->viewport(),
-        [this](QObject* source) {
-            return qobject_cast<QListWidget*>(source) || addressBook_->isGroupsTree(source);
-        },
+        [this](QObject* source) { return takesDropOnRecipients(source); },
         [this](QObject* source) { dropOnRecipients(source); });
     takeDrops(
-        addressField_,
-        [](QObject* source) { return qobject_cast<QListWidget*>(source) != nullptr; },
+        addressField_, [this](QObject* source) { return takesDropOnAddress(source); },
         [this](QObject* source) { dropOnAddress(source); });
 }
 
@@ -211,6 +207,14 @@ void ComposerWindow::resetRecipients() {
     if (recipientsList_->count() == 0) return;
     if (platform().confirm(this, QStringLiteral("Clear all list ?"))) recipientsList_->clear();
     updateResetButton();
+}
+
+bool ComposerWindow::takesDropOnAddress(const QObject* source) const {
+    return qobject_cast<const QListWidget*>(source) != nullptr;
+}
+
+bool ComposerWindow::takesDropOnRecipients(const QObject* source) const {
+    return takesDropOnAddress(source) || addressBook_->isGroupsTree(source);
 }
 
 void ComposerWindow::dropOnRecipients(QObject* source) {

@@ -54,8 +54,19 @@ public:
     // text selected for typing (unless a send keeps the composer busy).
     void startReply(const QString& address, const QString& subject);
 
-    void sendToAddress();  // "> &Send"
-    void sendToList();     // "> Send to lis&t"
+    void sendToAddress();     // "> &Send"
+    void sendToList();        // "> Send to lis&t"
+    void addAddressToBook();  // "> &Book"
+    void resetRecipients();   // "&Reset"
+    // The POP3 log-in before sending is done once a run.
+    bool pop3LoginDone() const { return pop3LoginDone_; }
+
+    // Drops: the address field takes the entry of any list (only the book's fills it); the
+    // recipients list takes the entry of any list, and a group from the groups tree.
+    bool takesDropOnAddress(const QObject* source) const;
+    bool takesDropOnRecipients(const QObject* source) const;
+    void dropOnAddress(QObject* source);
+    void dropOnRecipients(QObject* source);
 
 signals:
     void firstShown();
@@ -85,10 +96,6 @@ private:
     // Composer area handlers (ComposerArea.cpp).
     void switchRecipientMode();
     void addAddressToList();
-    void addAddressToBook();
-    void resetRecipients();
-    void dropOnRecipients(QObject* source);
-    void dropOnAddress(QObject* source);
     void takeBookEntry(const QString& address);
     void expandGroup(const QStringList& addresses);
     void updateResetButton();
@@ -121,5 +128,5 @@ private:
     std::function<bool()> closeGuard_;
     TransportFactory transportFactory_ = [] { return makeSocketTransport(); };
     bool firstShowPending_ = true;
-    bool pop3LoginDone_ = false;  // the POP3 log-in before sending is done once a run
+    bool pop3LoginDone_ = false;
 };

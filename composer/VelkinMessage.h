@@ -11,24 +11,24 @@
 // Everything a send reads from the composer and the settings dialog, as typed.
 struct SendValues {
     // composer
-    QString text;                 // LibVelkin
-    QString address;              // AdrVelkin
-    QStringList recipients;       // lbDestin, in the list's order
-    bool urgent = false;          // Urgent
-    bool hideRecipients = false;  // cache, "Hide Recipients (BCC)"
-    bool hideSig = false;         // VireSignature, "Hide sig"
+    QString text;
+    QString address;
+    QStringList recipients;  // in the list's order
+    bool urgent = false;
+    bool hideRecipients = false;  // "Hide Recipients (BCC)"
+    bool hideSig = false;         // "Hide sig"
     // settings dialog
-    QString senderAddress;  // AdrExpediteur
-    QString senderName;     // NomExpediteur
-    QString charset;        // selected item of cCharset; empty when none is selected
-    QString smtpServer;     // AdrSMTP
-    int accessMode = 0;     // AccessSMTP: 0 free, 1 SMTP authentication, 2 POP3 log-in first
+    QString senderAddress;
+    QString senderName;
+    QString charset;  // empty when none is chosen
+    QString smtpServer;
+    int accessMode = 0;  // 0 free, 1 SMTP authentication, 2 POP3 log-in first
     QString smtpUser;
     QString smtpPassword;
     QString pop3Server;
     QString pop3User;
     QString pop3Password;
-    bool confirm = false;  // confirmer
+    bool confirm = false;  // "Confirm before sending"
 };
 
 enum class SendKind { OneAddress, List };

@@ -41,7 +41,7 @@ QString fieldsFrom(const QString& entry, int first) {
 
 ColumnHeader::ColumnHeader(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), sections_(new QStandardItemModel(0, 0, this)) {
-    setObjectName(QStringLiteral("FilesHD"));
+    setObjectName(QStringLiteral("columnHeader"));
     setModel(sections_);
     setSectionsMovable(false);
     setSectionsClickable(false);
@@ -180,7 +180,7 @@ void ReceivedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 ReceivedListView::ReceivedListView(ColumnHeader* header, QWidget* parent)
     : QListView(parent), list_(new ReceivedListModel(this)), header_(header) {
-    setObjectName(QStringLiteral("SelectionC"));
+    setObjectName(QStringLiteral("receivedList"));
     setModel(list_);
     setItemDelegate(new ReceivedRowDelegate(header_, this));
     setUniformItemSizes(true);

@@ -7,7 +7,7 @@
 class QStandardItemModel;
 class ReceivedListModel;
 
-// The column header `FilesHD` over the received list: "*" (held at width 0), "From", "Date",
+// The column header over the received list: "*" (held at width 0), "From", "Date",
 // "Velkin" and an untitled fifth section. Its widths persist in the settings file, section
 // "Reception", keys "postab1" to "postab4".
 class ColumnHeader : public QHeaderView {
@@ -59,7 +59,7 @@ private:
     const QHeaderView* header_;
 };
 
-// The received list `SelectionC`: single selection, a check box in front of every row,
+// The received list: single selection, a check box in front of every row,
 // uniform row height so that a hundred thousand rows scroll smoothly.
 class ReceivedListView : public QListView {
     Q_OBJECT

@@ -88,7 +88,7 @@ void HelpViewer::showTopic(int topic) {
     }
     if (!window_) {
         window_ = new QTextBrowser;
-        window_->setObjectName(QStringLiteral("HelpViewer"));
+        window_->setObjectName(QStringLiteral("helpViewer"));
         window_->resize(kWindowWidth, kWindowHeight);
         window_->setOpenLinks(false);
         look::applyFieldLook(window_);

@@ -57,7 +57,7 @@ void setFieldBackground(QWidget* field, const QColor& background) {
 }
 
 GradientStrip::GradientStrip(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("JvGradient1"));
+    setObjectName(QStringLiteral("gradientStrip"));
     setFixedWidth(kStripWidth);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -89,7 +89,7 @@ FlatButton::FlatButton(const QString& caption, QWidget* parent, bool bold)
 }
 
 TitleStrip::TitleStrip(QWidget* parent) : QLabel(QStringLiteral("Velkin X.Y "), parent) {
-    setObjectName(QStringLiteral("PanelTitreBas"));
+    setObjectName(QStringLiteral("titleStrip"));
     setFont(arial(27, false, true));
     setFixedHeight(kTitleStripHeight);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

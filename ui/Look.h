@@ -36,7 +36,7 @@ void applyFieldLook(QWidget* field, bool bold = false);
 // Background of an enabled (cream) or disabled (maroon) field after a mode switch.
 void setFieldBackground(QWidget* field, const QColor& background);
 
-// The gradient strip `JvGradient1`: 43 full-height bands across its width.
+// The gradient strip: 43 full-height bands across its width.
 class GradientStrip : public QWidget {
 public:
     explicit GradientStrip(QWidget* parent = nullptr);
@@ -51,7 +51,7 @@ public:
     FlatButton(const QString& caption, QWidget* parent = nullptr, bool bold = false);
 };
 
-// The bottom strip `PanelTitreBas`: title in large yellow italics, left-aligned.
+// The bottom strip: the title in large yellow italics, left-aligned.
 class TitleStrip : public QLabel {
 public:
     explicit TitleStrip(QWidget* parent = nullptr);

@@ -33,26 +33,26 @@ TEST_F(AddressBookTest, ReadsAnyLineEndsShowsSortedAndWritesTheShownOrderWithCrL
          false},
     };
     for (const Case& c : cases) {
-        form->lbCourriels->addItem("left from before@x");
+        control<QListWidget>(form, "bookList")->addItem("left from before@x");
         writeFile(bookPath(), c.file);
         if (c.fullyRead)
-            EXPECT_NO_THROW(form->loadAddressBook(bookPath())) << c.what;
+            EXPECT_NO_THROW(form->addressBook()->loadBook(bookPath())) << c.what;
         else
-            EXPECT_THROW(form->loadAddressBook(bookPath()), std::runtime_error) << c.what;
-        EXPECT_EQ(entries(form->lbCourriels), c.shown) << c.what;
-        form->saveAddressBook(bookPath());
+            EXPECT_THROW(form->addressBook()->loadBook(bookPath()), std::runtime_error) << c.what;
+        EXPECT_EQ(entries(control<QListWidget>(form, "bookList")), c.shown) << c.what;
+        form->addressBook()->saveBook(bookPath());
         EXPECT_EQ(readFile(bookPath()), c.written) << c.what;
     }
 }
 
 TEST_F(AddressBookTest, AMissingFileIsAnEmptyBookAnUnreadableOneThrowsNamingIt) {
-    form->lbCourriels->addItem("a@x");
-    EXPECT_NO_THROW(form->loadAddressBook(bookPath()));
-    EXPECT_EQ(form->lbCourriels->count(), 0);
+    control<QListWidget>(form, "bookList")->addItem("a@x");
+    EXPECT_NO_THROW(form->addressBook()->loadBook(bookPath()));
+    EXPECT_EQ(control<QListWidget>(form, "bookList")->count(), 0);
 
-    ASSERT_TRUE(QDir(folder.path()).mkdir(appinfo::kAddressBookFileName));
+    ASSERT_TRUE(QDir(dataDir.path()).mkdir(appinfo::kAddressBookFileName));
     try {
-        form->loadAddressBook(bookPath());
+        form->addressBook()->loadBook(bookPath());
         ADD_FAILURE() << "a folder read as a book";
     } catch (const std::exception& error) {
         EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(bookPath())) << error.what();
@@ -74,27 +74,27 @@ TEST_F(AddressBookTest, BookButtonAddsOnceAndAlwaysWritesTheBook) {
     };
     for (const Case& c : cases) {
         fake.beeps = 0;
-        form->lbCourriels->clear();
-        form->lbCourriels->addItem("a@x");
+        control<QListWidget>(form, "bookList")->clear();
+        control<QListWidget>(form, "bookList")->addItem("a@x");
         QFile::remove(bookPath());
-        form->AdrVelkin->setText(c.typed);
-        form->sbCarnetAdrClick();
+        control<QLineEdit>(form, "addressField")->setText(c.typed);
+        form->addAddressToBook();
 
-        EXPECT_EQ(entries(form->lbCourriels), c.shown) << c.what;
+        EXPECT_EQ(entries(control<QListWidget>(form, "bookList")), c.shown) << c.what;
         EXPECT_EQ(fake.beeps, c.beeps) << c.what;
         EXPECT_EQ(readFile(bookPath()), c.shown.join("\r\n") + "\r\n") << c.what;
-        EXPECT_EQ(form->AdrVelkin->text(), c.typed) << c.what;
+        EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), c.typed) << c.what;
         EXPECT_TRUE(fake.messages.isEmpty()) << c.what;
     }
 }
 
 TEST_F(AddressBookTest, AFailedWriteWarnsAndKeepsTheEntry) {
     makeDataFilesUnwritable();
-    form->AdrVelkin->setText("a@x");
-    form->sbCarnetAdrClick();
+    control<QLineEdit>(form, "addressField")->setText("a@x");
+    form->addAddressToBook();
 
     EXPECT_EQ(fake.messages, QStringList{"Warning : Adress book\ncouldn't be saved !"});
-    EXPECT_EQ(entries(form->lbCourriels), QStringList{"a@x"});
+    EXPECT_EQ(entries(control<QListWidget>(form, "bookList")), QStringList{"a@x"});
 }
 
 TEST_F(AddressBookTest, DoubleClickHandsTheEntryToTheAddressFieldOrTheRecipients) {
@@ -114,52 +114,54 @@ TEST_F(AddressBookTest, DoubleClickHandsTheEntryToTheAddressFieldOrTheRecipients
     for (const Case& c : cases) {
         fake.beeps = 0;
         setManyRecipients(false);
-        form->AdrVelkin->setText("typed@x");
-        form->lbDestin->clear();
-        form->lbDestin->addItems(c.recipientsBefore);
-        form->lbCourriels->clear();
-        form->lbCourriels->addItems({"a@x", "b@x", "c@x"});
+        control<QLineEdit>(form, "addressField")->setText("typed@x");
+        control<QListWidget>(form, "recipientsList")->clear();
+        control<QListWidget>(form, "recipientsList")->addItems(c.recipientsBefore);
+        control<QListWidget>(form, "bookList")->clear();
+        control<QListWidget>(form, "bookList")->addItems({"a@x", "b@x", "c@x"});
         setManyRecipients(c.many);
-        QListWidgetItem* entry = form->lbCourriels->item(1);
-        form->lbCourriels->setCurrentItem(entry);
-        emit form->lbCourriels->itemDoubleClicked(entry);
+        QListWidgetItem* entry = control<QListWidget>(form, "bookList")->item(1);
+        control<QListWidget>(form, "bookList")->setCurrentItem(entry);
+        emit control<QListWidget>(form, "bookList")->itemDoubleClicked(entry);
 
-        EXPECT_EQ(form->AdrVelkin->text(), c.address) << c.what;
-        EXPECT_EQ(entries(form->lbDestin), c.recipients) << c.what;
+        EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), c.address) << c.what;
+        EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), c.recipients) << c.what;
         EXPECT_EQ(fake.beeps, c.beeps) << c.what;
-        EXPECT_EQ(form->sbInitDestin->isEnabled(), c.many) << c.what;
+        EXPECT_EQ(control<QPushButton>(form, "resetButton")->isEnabled(), c.many) << c.what;
     }
 }
 
 TEST_F(AddressBookTest, DoubleClickOnAnEmptyBookDoesNothing) {
     setManyRecipients(true);
-    form->lbCourrielsDblClick();
-    EXPECT_EQ(form->lbDestin->count(), 0);
-    EXPECT_FALSE(form->sbInitDestin->isEnabled());
+    QTest::mouseDClick(control<QListWidget>(form, "bookList")->viewport(), Qt::LeftButton);
+    EXPECT_EQ(control<QListWidget>(form, "recipientsList")->count(), 0);
+    EXPECT_FALSE(control<QPushButton>(form, "resetButton")->isEnabled());
 }
 
 TEST_F(AddressBookTest, DropsOfTheCurrentEntry) {
-    form->lbCourriels->addItems({"a@x", "b@x"});
-    form->lbCourriels->setCurrentRow(1);
+    control<QListWidget>(form, "bookList")->addItems({"a@x", "b@x"});
+    control<QListWidget>(form, "bookList")->setCurrentRow(1);
 
-    form->AdrVelkinDragDrop(form->lbCourriels);
-    EXPECT_EQ(form->AdrVelkin->text(), "b@x");
+    form->dropOnAddress(control<QListWidget>(form, "bookList"));
+    EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), "b@x");
 
     setManyRecipients(true);
-    form->lbDestinDragDrop(form->lbCourriels);
-    form->lbDestinDragDrop(form->lbCourriels);
-    EXPECT_EQ(entries(form->lbDestin), QStringList{"b@x"});
+    form->dropOnRecipients(control<QListWidget>(form, "bookList"));
+    form->dropOnRecipients(control<QListWidget>(form, "bookList"));
+    EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), QStringList{"b@x"});
     EXPECT_EQ(fake.beeps, 1);
-    EXPECT_TRUE(form->sbInitDestin->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(form, "resetButton")->isEnabled());
 }
 
 // A drop that accepted a move would make the view delete what was dragged out of it.
 TEST_F(AddressBookTest, BookAndGroupsOnlyLetCopiesBeDraggedOut) {
-    EXPECT_EQ(form->lbCourriels->model()->supportedDragActions(), Qt::CopyAction);
-    EXPECT_EQ(form->lbGroupes->model()->supportedDragActions(), Qt::CopyAction);
-    EXPECT_TRUE(form->lbCourriels->dragEnabled());
-    EXPECT_TRUE(form->lbGroupes->dragEnabled());
-    EXPECT_FALSE(form->lbCourriels->viewport()->acceptDrops());
+    EXPECT_EQ(control<QListWidget>(form, "bookList")->model()->supportedDragActions(),
+              Qt::CopyAction);
+    EXPECT_EQ(control<GroupTree>(form, "groupsTree")->model()->supportedDragActions(),
+              Qt::CopyAction);
+    EXPECT_TRUE(control<QListWidget>(form, "bookList")->dragEnabled());
+    EXPECT_TRUE(control<GroupTree>(form, "groupsTree")->dragEnabled());
+    EXPECT_FALSE(control<QListWidget>(form, "bookList")->viewport()->acceptDrops());
 }
 
 }  // namespace

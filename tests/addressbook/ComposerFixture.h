@@ -5,64 +5,47 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
-#include <memory>
 
+#include "addressbook/AddressBookPanel.h"
 #include "addressbook/GroupTree.h"
-#include "addressbook/Unit2en.h"
-#include "composer/Unit1en.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
-#include "dialogs/Unit3en.h"
-#include "tests/support/FakePlatform.h"
+#include "tests/support/Controls.h"
 #include "tests/support/ListEntries.h"
 #include "tests/support/TestFiles.h"
-#include "ui/Look.h"
+#include "tests/support/WindowSetFixture.h"
 
-// A composer with its settings dialog and group editor, its data files in a fresh folder.
-class ComposerFixture : public ::testing::Test {
+// The program's windows with complete mail settings, the book and groups written into a fresh
+// folder.
+class ComposerFixture : public WindowSetFixture {
 protected:
-    FakePlatform fake;
-    QTemporaryDir folder;
-    std::unique_ptr<TConfigen> settings;
-    std::unique_ptr<TNomGrpen> editor;
-    std::unique_ptr<TForm1en> form;
+    ComposerWindow* form = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        paths::setCurrentSettingsFile(folder.filePath(appinfo::kSettingsFileName));
-        settings = std::make_unique<TConfigen>();
-        Configen = settings.get();
-        Configen->AdrExpediteur->setText("me@velkin.test");
-        Configen->AdrSMTP->setText("127.0.0.1");
-        editor = std::make_unique<TNomGrpen>();
-        NomGrpen = editor.get();
-        form = std::make_unique<TForm1en>();
-        Form1en = form.get();
+        WindowSetFixture::SetUp();
+        if (HasFatalFailure()) return;
+        paths::setCurrentSettingsFile(dataFile(appinfo::kSettingsFileName));
+        control<QLineEdit>(settingsDialog(), "senderAddressField")->setText("me@velkin.test");
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText("127.0.0.1");
+        form = composer();
+        form->addressBook()->setEditFiles(bookPath(), groupsPath());
     }
 
-    void TearDown() override {
-        Form1en = nullptr;
-        NomGrpen = nullptr;
-        Configen = nullptr;
-    }
+    QString bookPath() const { return dataFile(appinfo::kAddressBookFileName); }
+    QString groupsPath() const { return dataFile(appinfo::kGroupsFileName); }
 
-    QString bookPath() const {
-        return paths::dataFilePath(paths::currentSettingsFile(), appinfo::kAddressBookFileName);
-    }
-    QString groupsPath() const {
-        return paths::dataFilePath(paths::currentSettingsFile(), appinfo::kGroupsFileName);
-    }
-
-    // Data files that cannot be written: the settings file's folder does not exist.
+    // Data files that cannot be written: their folder does not exist.
     void makeDataFilesUnwritable() {
-        paths::setCurrentSettingsFile(folder.filePath("missing/velkin.ini"));
+        form->addressBook()->setEditFiles(dataFile("missing/" + appinfo::kAddressBookFileName),
+                                          dataFile("missing/" + appinfo::kGroupsFileName));
     }
 
     void setManyRecipients(bool many) {
-        (many ? form->chxMultiples : form->chxUnique)->setChecked(true);
+        control<QRadioButton>(form, many ? "manyRecipientsButton" : "uniqueRecipientButton")
+            ->setChecked(true);
     }
 
-    GroupTree* tree() const { return static_cast<GroupTree*>(form->lbGroupes); }
+    GroupTree* tree() const { return control<GroupTree>(form, "groupsTree"); }
 };

@@ -5,9 +5,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "addressbook/GroupEditor.h"
 #include "addressbook/GroupName.h"
-#include "addressbook/Unit2en.h"
 #include "tests/addressbook/QtPrinters.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "ui/Look.h"
 
@@ -18,11 +19,11 @@ const QString kRemovedMessage = "Errors (or double entries) have beeen found. An
 class GroupEditorTest : public ::testing::Test {
 protected:
     FakePlatform fake;
-    TNomGrpen dialog;
+    GroupEditor dialog;
 
     void open(const QString& name, const QString& addresses) {
-        dialog.NomGroupe->setText(name);
-        dialog.mAdresses->setPlainText(addresses);
+        control<QLineEdit>(&dialog, "nameField")->setText(name);
+        control<QPlainTextEdit>(&dialog, "addressesText")->setPlainText(addresses);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
     }
@@ -54,16 +55,18 @@ TEST_F(GroupEditorTest, ValidateCleansTheLinesAndClosesUnlessTheNameIsEmpty) {
     for (const Case& c : cases) {
         fake.messages.clear();
         fake.beeps = 0;
-        dialog.AutorDoublons->setChecked(c.allowDuplicates);
+        control<QCheckBox>(&dialog, "allowDuplicatesBox")->setChecked(c.allowDuplicates);
         open(c.name, c.typed);
-        QTest::mouseClick(dialog.btQuitter, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(&dialog, "validateButton"), Qt::LeftButton);
 
-        EXPECT_EQ(dialog.mAdresses->toPlainText(), c.left) << c.what;
+        EXPECT_EQ(control<QPlainTextEdit>(&dialog, "addressesText")->toPlainText(), c.left)
+            << c.what;
         EXPECT_EQ(fake.messages, c.warned ? QStringList{kRemovedMessage} : QStringList{}) << c.what;
         EXPECT_EQ(dialog.isVisible(), !c.closed) << c.what;
         EXPECT_EQ(fake.beeps, c.closed ? 0 : 1) << c.what;
         if (!c.closed) {
-            EXPECT_EQ(QApplication::focusWidget(), dialog.NomGroupe) << c.what;
+            EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(&dialog, "nameField"))
+                << c.what;
         }
         dialog.hide();
     }
@@ -71,23 +74,23 @@ TEST_F(GroupEditorTest, ValidateCleansTheLinesAndClosesUnlessTheNameIsEmpty) {
 
 TEST_F(GroupEditorTest, CancelPutsTheShownNameBackAndKeepsTheLines) {
     open("Friends", "a@x");
-    dialog.NomGroupe->setText("Enemies");
-    dialog.mAdresses->setPlainText("b@x");
-    QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+    control<QLineEdit>(&dialog, "nameField")->setText("Enemies");
+    control<QPlainTextEdit>(&dialog, "addressesText")->setPlainText("b@x");
+    QTest::mouseClick(control<QPushButton>(&dialog, "cancelButton"), Qt::LeftButton);
 
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.NomGroupe->text(), "Friends");
-    EXPECT_EQ(dialog.mAdresses->toPlainText(), "b@x");
+    EXPECT_EQ(control<QLineEdit>(&dialog, "nameField")->text(), "Friends");
+    EXPECT_EQ(control<QPlainTextEdit>(&dialog, "addressesText")->toPlainText(), "b@x");
 }
 
 TEST_F(GroupEditorTest, EscapeCancelsLikeTheCancelButton) {
     open("Friends", "");
-    dialog.NomGroupe->setText("Enemies");
-    QTest::keyClick(dialog.NomGroupe, Qt::Key_Escape);
+    control<QLineEdit>(&dialog, "nameField")->setText("Enemies");
+    QTest::keyClick(control<QLineEdit>(&dialog, "nameField"), Qt::Key_Escape);
 
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.NomGroupe->text(), "Friends");
+    EXPECT_EQ(control<QLineEdit>(&dialog, "nameField")->text(), "Friends");
 }
 
 TEST_F(GroupEditorTest, TitleBarCloseChecksNothing) {
@@ -95,42 +98,42 @@ TEST_F(GroupEditorTest, TitleBarCloseChecksNothing) {
     dialog.close();
 
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.mAdresses->toPlainText(), "a@x\na@x\nplain");
+    EXPECT_EQ(control<QPlainTextEdit>(&dialog, "addressesText")->toPlainText(), "a@x\na@x\nplain");
     EXPECT_EQ(fake.beeps, 0);
     EXPECT_TRUE(fake.messages.isEmpty());
 }
 
 TEST_F(GroupEditorTest, TypingStopsAtOneHundredCharactersButALongerStoredNameStays) {
     open("", "");
-    QTest::keyClicks(dialog.NomGroupe, QString(120, 'n'));
-    EXPECT_EQ(dialog.NomGroupe->text(), QString(100, 'n'));
+    QTest::keyClicks(control<QLineEdit>(&dialog, "nameField"), QString(120, 'n'));
+    EXPECT_EQ(control<QLineEdit>(&dialog, "nameField")->text(), QString(100, 'n'));
 
     const QString stored(150, 's');
-    setGroupName(dialog.NomGroupe, stored);
-    QTest::keyClick(dialog.NomGroupe, Qt::Key_End);
-    QTest::keyClick(dialog.NomGroupe, 'x');
-    EXPECT_EQ(dialog.NomGroupe->text(), stored);
-    QTest::keyClick(dialog.NomGroupe, Qt::Key_Backspace);
-    EXPECT_EQ(dialog.NomGroupe->text(), QString(149, 's'));
+    setGroupName(control<QLineEdit>(&dialog, "nameField"), stored);
+    QTest::keyClick(control<QLineEdit>(&dialog, "nameField"), Qt::Key_End);
+    QTest::keyClick(control<QLineEdit>(&dialog, "nameField"), 'x');
+    EXPECT_EQ(control<QLineEdit>(&dialog, "nameField")->text(), stored);
+    QTest::keyClick(control<QLineEdit>(&dialog, "nameField"), Qt::Key_Backspace);
+    EXPECT_EQ(control<QLineEdit>(&dialog, "nameField")->text(), QString(149, 's'));
 }
 
 TEST_F(GroupEditorTest, TabGoesFromNameToAddressesToTheCheckBoxAndEnterStartsALine) {
     open("", "");
-    EXPECT_EQ(QApplication::focusWidget(), dialog.NomGroupe);
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(&dialog, "nameField"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), dialog.mAdresses);
-    QTest::keyClicks(dialog.mAdresses, "a@x");
-    QTest::keyClick(dialog.mAdresses, Qt::Key_Return);
-    QTest::keyClicks(dialog.mAdresses, "b@x");
-    EXPECT_EQ(dialog.mAdresses->toPlainText(), "a@x\nb@x");
+    EXPECT_EQ(QApplication::focusWidget(), control<QPlainTextEdit>(&dialog, "addressesText"));
+    QTest::keyClicks(control<QPlainTextEdit>(&dialog, "addressesText"), "a@x");
+    QTest::keyClick(control<QPlainTextEdit>(&dialog, "addressesText"), Qt::Key_Return);
+    QTest::keyClicks(control<QPlainTextEdit>(&dialog, "addressesText"), "b@x");
+    EXPECT_EQ(control<QPlainTextEdit>(&dialog, "addressesText")->toPlainText(), "a@x\nb@x");
     EXPECT_TRUE(dialog.isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), dialog.AutorDoublons);
+    EXPECT_EQ(QApplication::focusWidget(), control<QCheckBox>(&dialog, "allowDuplicatesBox"));
 }
 
 TEST_F(GroupEditorTest, HelpOpensTopicThree) {
     open("", "");
-    QTest::mouseClick(dialog.btAide, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&dialog, "helpButton"), Qt::LeftButton);
     EXPECT_EQ(fake.helpTopics, QList<int>{3});
 }
 

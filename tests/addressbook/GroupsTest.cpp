@@ -34,31 +34,31 @@ protected:
 
     void answerEditorWith(const EditorAnswer& answer) {
         fake.onModal = [this, answer](QDialog* dialog) {
-            EXPECT_EQ(dialog, NomGrpen);
-            NomGrpen->show();
-            shownName = NomGrpen->NomGroupe->text();
-            shownAddresses = NomGrpen->mAdresses->toPlainText();
-            NomGrpen->NomGroupe->setText(answer.name);
-            NomGrpen->mAdresses->setPlainText(answer.addresses);
+            EXPECT_EQ(dialog, groupEditor());
+            groupEditor()->show();
+            shownName = control<QLineEdit>(groupEditor(), "nameField")->text();
+            shownAddresses = control<QPlainTextEdit>(groupEditor(), "addressesText")->toPlainText();
+            control<QLineEdit>(groupEditor(), "nameField")->setText(answer.name);
+            control<QPlainTextEdit>(groupEditor(), "addressesText")->setPlainText(answer.addresses);
             switch (answer.closing) {
                 case Closing::Validate:
-                    NomGrpen->btQuitter->click();
+                    control<QPushButton>(groupEditor(), "validateButton")->click();
                     break;
                 case Closing::Cancel:
-                    NomGrpen->SpeedButton1->click();
+                    control<QPushButton>(groupEditor(), "cancelButton")->click();
                     break;
                 case Closing::TitleBar:
-                    NomGrpen->close();
+                    groupEditor()->close();
                     break;
             }
-            EXPECT_FALSE(NomGrpen->isVisible());
-            return NomGrpen->result();
+            EXPECT_FALSE(groupEditor()->isVisible());
+            return groupEditor()->result();
         };
     }
 
     void loadGroupsFile(const QByteArray& bytes) {
         writeFile(groupsPath(), bytes);
-        form->loadGroups(groupsPath());
+        form->addressBook()->loadGroups(groupsPath());
     }
 
     void select(const QString& groupName, int child = -1) {
@@ -98,7 +98,7 @@ TEST_F(GroupsTest, ReadingKeepsTheFileOrderAndStopsAtALevelJump) {
         writeFile(groupsPath(), c.file);
         bool failed = false;
         try {
-            form->loadGroups(groupsPath());
+            form->addressBook()->loadGroups(groupsPath());
         } catch (const std::exception& error) {
             failed = true;
             EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(groupsPath())) << c.what;
@@ -109,16 +109,16 @@ TEST_F(GroupsTest, ReadingKeepsTheFileOrderAndStopsAtALevelJump) {
 }
 
 TEST_F(GroupsTest, AMissingFileIsNoGroupsAnUnreadableOneThrows) {
-    EXPECT_NO_THROW(form->loadGroups(groupsPath()));
+    EXPECT_NO_THROW(form->addressBook()->loadGroups(groupsPath()));
     EXPECT_EQ(tree()->topLevelItemCount(), 0);
-    ASSERT_TRUE(QDir(folder.path()).mkdir(appinfo::kGroupsFileName));
-    EXPECT_THROW(form->loadGroups(groupsPath()), std::exception);
+    ASSERT_TRUE(QDir(dataDir.path()).mkdir(appinfo::kGroupsFileName));
+    EXPECT_THROW(form->addressBook()->loadGroups(groupsPath()), std::exception);
 }
 
 TEST_F(GroupsTest, AddWritesTheNewGroupLastAsTypedThenShowsEverythingSorted) {
     loadGroupsFile("Zoo\r\n\tz@x\r\nAlpha\r\n");
     answerEditorWith({"Friends", "zed@x\namy@x\n"});
-    form->sbAjoutGroupeClick(form->sbAjoutGroupe);
+    QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
 
     EXPECT_EQ(readFile(groupsPath()), "Zoo\r\n\tz@x\r\nAlpha\r\nFriends\r\n\tzed@x\r\n\tamy@x\r\n");
     EXPECT_EQ(tree()->nodes(),
@@ -129,7 +129,7 @@ TEST_F(GroupsTest, AddWritesTheNewGroupLastAsTypedThenShowsEverythingSorted) {
     EXPECT_TRUE(fake.messages.isEmpty());
 
     // The next write has the order shown.
-    form->saveGroups(groupsPath());
+    form->addressBook()->saveGroups(groupsPath());
     EXPECT_EQ(readFile(groupsPath()), "Alpha\r\nFriends\r\n\tamy@x\r\n\tzed@x\r\nZoo\r\n\tz@x\r\n");
 }
 
@@ -137,11 +137,11 @@ TEST_F(GroupsTest, TheButtonsAreWiredToOneHandlerThatTellsThemApartByName) {
     loadGroupsFile("G\r\n\ta@x\r\n");
     select("G");
     answerEditorWith({"H", "h@x"});
-    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "updateGroupButton"), Qt::LeftButton);
     EXPECT_EQ(shownName, "G");
     EXPECT_EQ(tree()->nodes(), (QList<TextNode>{group("H", {"h@x"})}));
 
-    QTest::mouseClick(form->sbAjoutGroupe, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
     EXPECT_EQ(shownName, "");
     EXPECT_EQ(tree()->nodes(), (QList<TextNode>{group("H", {"h@x"}), group("H", {"h@x"})}));
 }
@@ -179,12 +179,12 @@ TEST_F(GroupsTest, UpdateReplacesTheSelectedNode) {
         loadGroupsFile("Team\r\n\tb@x\r\n\tx@x\r\nOther\r\n\to@x\r\n");
         select("Team", c.selectedChild);
         answerEditorWith(c.answer);
-        form->sbAjoutGroupeClick(form->SpeedButton2);
+        QTest::mouseClick(control<QPushButton>(form, "updateGroupButton"), Qt::LeftButton);
 
         EXPECT_EQ(shownName, c.shownName) << c.what;
         EXPECT_EQ(shownAddresses, c.shownAddresses) << c.what;
         EXPECT_EQ(tree()->nodes(), c.after) << c.what;
-        form->loadGroups(groupsPath());
+        form->addressBook()->loadGroups(groupsPath());
         QList<TextNode> written = tree()->nodes();
         std::sort(written.begin(), written.end(),
                   [](const TextNode& a, const TextNode& b) { return a.text < b.text; });
@@ -197,7 +197,7 @@ TEST_F(GroupsTest, UpdateReplacesTheSelectedNode) {
 
 TEST_F(GroupsTest, UpdateWithoutASelectionOpensNothing) {
     loadGroupsFile("G\r\n");
-    form->sbAjoutGroupeClick(form->SpeedButton2);
+    QTest::mouseClick(control<QPushButton>(form, "updateGroupButton"), Qt::LeftButton);
     EXPECT_TRUE(fake.modalDialogs.isEmpty());
     EXPECT_EQ(readFile(groupsPath()), "G\r\n");
 }
@@ -205,11 +205,10 @@ TEST_F(GroupsTest, UpdateWithoutASelectionOpensNothing) {
 TEST_F(GroupsTest, CancelLeavesTreeAndFileAlone) {
     loadGroupsFile("B\r\nA\r\n");
     select("B");
-    for (QObject* button :
-         {static_cast<QObject*>(form->sbAjoutGroupe), static_cast<QObject*>(form->SpeedButton2)}) {
+    for (const char* button : {"addGroupButton", "updateGroupButton"}) {
         answerEditorWith({"New", "n@x", Closing::Cancel});
-        form->sbAjoutGroupeClick(button);
-        EXPECT_TRUE(form->AnnulGroupe);
+        control<QPushButton>(form, button)->click();
+        EXPECT_TRUE(groupEditor()->cancelled());
         EXPECT_EQ(tree()->nodes(), (QList<TextNode>{group("B"), group("A")}));
         EXPECT_EQ(readFile(groupsPath()), "B\r\nA\r\n");
     }
@@ -217,15 +216,15 @@ TEST_F(GroupsTest, CancelLeavesTreeAndFileAlone) {
 
 TEST_F(GroupsTest, TheTitleBarAcceptsTheFieldsUnchecked) {
     answerEditorWith({"", "a@x\na@x\nplain", Closing::TitleBar});
-    form->sbAjoutGroupeClick(form->sbAjoutGroupe);
-    EXPECT_FALSE(form->AnnulGroupe);
+    QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
+    EXPECT_FALSE(groupEditor()->cancelled());
     EXPECT_EQ(tree()->nodes(), (QList<TextNode>{group("", {"a@x", "a@x", "plain"})}));
     EXPECT_EQ(readFile(groupsPath()), "\r\n\ta@x\r\n\ta@x\r\n\tplain\r\n");
 }
 
 TEST_F(GroupsTest, ValidateCleansTheAddressesBeforeTheGroupIsMade) {
     answerEditorWith({"G", "b@x\n\nb@x\na@x\nnot an address"});
-    form->sbAjoutGroupeClick(form->sbAjoutGroupe);
+    QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
     EXPECT_EQ(fake.messages,
               QStringList{"Errors (or double entries) have beeen found. And removed"});
     EXPECT_EQ(readFile(groupsPath()), "G\r\n\tb@x\r\n\ta@x\r\n");
@@ -233,10 +232,10 @@ TEST_F(GroupsTest, ValidateCleansTheAddressesBeforeTheGroupIsMade) {
 
 TEST_F(GroupsTest, LeadingBlanksOfTypedTextsGoSoTheFileReadsBackTheSameTree) {
     answerEditorWith({" \tG", "\ta@x\n  b@x"});
-    form->sbAjoutGroupeClick(form->sbAjoutGroupe);
+    QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
     const QList<TextNode> shown = tree()->nodes();
     EXPECT_EQ(shown, (QList<TextNode>{group("G", {"a@x", "b@x"})}));
-    form->loadGroups(groupsPath());
+    form->addressBook()->loadGroups(groupsPath());
     EXPECT_EQ(tree()->nodes(), shown);
 }
 
@@ -244,7 +243,7 @@ TEST_F(GroupsTest, AFailedWriteWarnsKeepsTheGroupAndSortsTheTree) {
     loadGroupsFile("B\r\n");
     makeDataFilesUnwritable();
     answerEditorWith({"A", "a@x"});
-    form->sbAjoutGroupeClick(form->sbAjoutGroupe);
+    QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
     EXPECT_EQ(fake.messages, QStringList{"Warning : groups couldn't be saved !"});
     EXPECT_EQ(tree()->nodes(), (QList<TextNode>{group("A", {"a@x"}), group("B")}));
 }
@@ -252,7 +251,7 @@ TEST_F(GroupsTest, AFailedWriteWarnsKeepsTheGroupAndSortsTheTree) {
 TEST_F(GroupsTest, TwoGroupsOfTheSameNameBothStay) {
     for (int i = 0; i < 2; ++i) {
         answerEditorWith({"Same", QString("n%1@x").arg(i)});
-        form->sbAjoutGroupeClick(form->sbAjoutGroupe);
+        QTest::mouseClick(control<QPushButton>(form, "addGroupButton"), Qt::LeftButton);
     }
     ASSERT_EQ(tree()->topLevelItemCount(), 2);
     EXPECT_EQ(readFile(groupsPath()).count("Same\r\n"), 2);
@@ -279,7 +278,7 @@ TEST_F(GroupsTest, DeleteKeyAsksThenRemovesTheSelectedNodeWithoutWriting) {
         if (c.selectedChild > -2) select("G", c.selectedChild);
         fake.confirmations.clear();
         fake.confirmAnswers = {c.answer};
-        QTest::keyClick(form->lbGroupes, Qt::Key_Delete, Qt::ShiftModifier);
+        QTest::keyClick(control<GroupTree>(form, "groupsTree"), Qt::Key_Delete, Qt::ShiftModifier);
 
         EXPECT_EQ(fake.confirmations, c.questions) << c.what;
         EXPECT_EQ(tree()->nodes(), c.after) << c.what;
@@ -305,7 +304,7 @@ TEST_F(GroupsTest, ExpansionAppendsTheGroupsAddressesInManyRecipientsOnly) {
     for (const Case& c : cases) {
         fake.beeps = 0;
         setManyRecipients(false);
-        form->lbDestin->clear();
+        control<QListWidget>(form, "recipientsList")->clear();
         loadGroupsFile("G\r\n\tb@x\r\n\ta@x\r\n");
         tree()->clearSelection();
         if (c.selectedChild > -2) select("G", c.selectedChild);
@@ -313,9 +312,10 @@ TEST_F(GroupsTest, ExpansionAppendsTheGroupsAddressesInManyRecipientsOnly) {
         for (int i = 0; i < c.times; ++i)
             emit tree()->itemDoubleClicked(tree()->topLevelItem(0), 0);
 
-        EXPECT_EQ(entries(form->lbDestin), c.recipients) << c.what;
+        EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), c.recipients) << c.what;
         EXPECT_EQ(fake.beeps, 0) << c.what;
-        EXPECT_EQ(form->sbInitDestin->isEnabled(), !c.recipients.isEmpty()) << c.what;
+        EXPECT_EQ(control<QPushButton>(form, "resetButton")->isEnabled(), !c.recipients.isEmpty())
+            << c.what;
     }
 }
 
@@ -323,14 +323,15 @@ TEST_F(GroupsTest, ADropFromTheTreeExpandsTheSelectedGroup) {
     loadGroupsFile("G\r\n\tb@x\r\n\ta@x\r\n");
     select("G");
     setManyRecipients(true);
-    form->lbDestinDragDrop(form->lbGroupes);
-    EXPECT_EQ(entries(form->lbDestin), (QStringList{"a@x", "b@x"}));
-    EXPECT_TRUE(form->sbInitDestin->isEnabled());
+    form->dropOnRecipients(control<GroupTree>(form, "groupsTree"));
+    EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), (QStringList{"a@x", "b@x"}));
+    EXPECT_TRUE(control<QPushButton>(form, "resetButton")->isEnabled());
 }
 
 TEST_F(GroupsTest, NodeTextsCannotBeEditedInPlace) {
     loadGroupsFile("G\r\n");
-    EXPECT_EQ(form->lbGroupes->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(control<GroupTree>(form, "groupsTree")->editTriggers(),
+              QAbstractItemView::NoEditTriggers);
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "addressbook/Unit2en.h"
-#include "app/WindowSet.h"
-#include "composer/Unit1en.h"
+#include "addressbook/GroupEditor.h"
+#include "addressbook/GroupTree.h"
+#include "app/Application.h"
+#include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "tests/support/WindowSetFixture.h"
@@ -19,7 +20,7 @@ namespace {
 
 // A groups file whose reading stopped at a faulty line, which could not be copied aside either
 // (a copy of that name is already there), must survive an "Add...".
-class UnreadGroupsFile : public DataFolderFixture {};
+class UnreadGroupsFile : public WindowSetFixture {};
 
 TEST_F(UnreadGroupsFile, AnAddLeavesAFileThatCouldNotBeKeptAsideAlone) {
     const QString groups = dataFile(appinfo::kGroupsFileName);
@@ -27,23 +28,23 @@ TEST_F(UnreadGroupsFile, AnAddLeavesAFileThatCouldNotBeKeptAsideAlone) {
     writeFile(groups, faulty);
     fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
     writeFile(groups + ".unread-20260314-150926", "an older copy");
-    fake.onModal = [](QDialog* dialog) {
-        if (dialog == NomGrpen) {
-            NomGrpen->NomGroupe->setText("new");
-            NomGrpen->mAdresses->setPlainText("n@x");
-            NomGrpen->btQuitter->click();
+    fake.onModal = [this](QDialog* dialog) {
+        if (dialog == groupEditor()) {
+            control<QLineEdit>(groupEditor(), "nameField")->setText("new");
+            control<QPlainTextEdit>(groupEditor(), "addressesText")->setPlainText("n@x");
+            control<QPushButton>(groupEditor(), "validateButton")->click();
         }
         return int(QDialog::Accepted);
     };
-    createWindows();
-    Form1en->show();
+    composer()->show();
     QCoreApplication::processEvents();
 
-    Form1en->sbAjoutGroupeClick(Form1en->sbAjoutGroupe);
+    QTest::mouseClick(control<QPushButton>(composer(), "addGroupButton"), Qt::LeftButton);
 
     EXPECT_EQ(fake.messages, QStringList{"Warning : groups couldn't be saved !"});
     EXPECT_EQ(readFile(groups), faulty);
-    EXPECT_EQ(Form1en->lbGroupes->topLevelItemCount(), 2) << "the part read and the new group";
+    EXPECT_EQ(control<GroupTree>(composer(), "groupsTree")->topLevelItemCount(), 2)
+        << "the part read and the new group";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "composer/Unit1en.h"
+#include "composer/ComposerWindow.h"
 #include "tests/support/WindowSetFixture.h"
 
 namespace {
@@ -41,7 +41,7 @@ using FrameAccessibilityTest = WindowSetFixture;
 // A screen reader must be able to say what every control and every window is.
 TEST_F(FrameAccessibilityTest, EveryWindowAndControlHasASpokenName) {
     fake.onModal = [](QDialog*) { return int(QDialog::Accepted); };
-    Form1en->show();  // the first show gives the windows their captions
+    composer()->show();  // the first show gives the windows their captions
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName().isEmpty()) continue;  // Qt's own helper windows
         SCOPED_TRACE(window->objectName().toStdString());

@@ -9,7 +9,7 @@
 #include <QTextBrowser>
 #include <vector>
 
-#include "composer/Unit1en.h"
+#include "composer/ComposerWindow.h"
 #include "tests/support/WindowSetFixture.h"
 #include "ui/HelpViewer.h"
 #include "ui/Look.h"
@@ -55,9 +55,9 @@ TEST_F(FrameHelpTest, F1OpensTheContextOfTheFocusedControlOrItsNearestEnclosingO
         QWidget* focused;
         QList<int> topics;
     } cases[] = {
-        {"Get Velkins...", Form1en->Lecteur, {18}},
-        {"Settings button", Form1en->SpeedButton1, {27}},
-        {"Help button has none", Form1en->btAide, {}},
+        {"Get Velkins...", control<QPushButton>(composer(), "getVelkinsButton"), {18}},
+        {"Settings button", control<QPushButton>(composer(), "settingsButton"), {27}},
+        {"Help button has none", control<QPushButton>(composer(), "helpButton"), {}},
         {"field inside a control with a context", field, {5}},
         {"nearest enclosing context wins", innerField, {7}},
         {"no context anywhere", bareField, {}},
@@ -92,7 +92,7 @@ TEST_F(FrameHelpTest, TheHelpFileHasATopicForEveryWindowAndContext) {
 }
 
 TEST_F(FrameHelpTest, HelpButtonOpensTheComposerTopic) {
-    QTest::mouseClick(Form1en->btAide, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(composer(), "helpButton"), Qt::LeftButton);
     EXPECT_EQ(fake.helpTopics, QList<int>{1});
 }
 

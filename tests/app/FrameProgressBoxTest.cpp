@@ -2,13 +2,14 @@
 
 #include <QLabel>
 
+#include "tests/support/Controls.h"
 #include "ui/Look.h"
 #include "ui/ProgressBox.h"
 
 namespace {
 
 TEST(FrameProgressBoxTest, IsASmallFixedDialogAtItsOwnPlace) {
-    Tmsq box;
+    ProgressBox box;
     EXPECT_EQ(box.windowTitle(), "msq");
     EXPECT_EQ(box.geometry(), QRect(222, 224, 401, 64));
     EXPECT_EQ(box.minimumSize(), box.maximumSize());
@@ -18,13 +19,13 @@ TEST(FrameProgressBoxTest, IsASmallFixedDialogAtItsOwnPlace) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(box.isModal());
-    EXPECT_EQ(box.cap->alignment(), Qt::AlignCenter);
-    EXPECT_FALSE(box.cap->wordWrap());
+    EXPECT_EQ(control<QLabel>(&box, "stepLabel")->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(control<QLabel>(&box, "stepLabel")->wordWrap());
     EXPECT_EQ(box.stepText(), "");
 }
 
 TEST(FrameProgressBoxTest, ClosingOnlyHidesAndTheSendGoesOnWritingSteps) {
-    Tmsq box;
+    ProgressBox box;
     box.setStepText("Velkin 1.0");
     box.showBox();
     EXPECT_TRUE(box.isVisible());
@@ -33,7 +34,7 @@ TEST(FrameProgressBoxTest, ClosingOnlyHidesAndTheSendGoesOnWritingSteps) {
     EXPECT_FALSE(box.isVisible());
     box.setStepText("Sending");
     EXPECT_EQ(box.stepText(), "Sending");
-    EXPECT_EQ(box.cap->text(), "Sending");
+    EXPECT_EQ(control<QLabel>(&box, "stepLabel")->text(), "Sending");
     box.hideBox();
     EXPECT_FALSE(box.isVisible());
 

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <functional>
 
-#include "composer/Unit1en.h"
-#include "dialogs/Unit3en.h"
+#include "composer/ComposerWindow.h"
+#include "dialogs/SettingsDialog.h"
 #include "tests/support/WindowSetFixture.h"
 #include "ui/Look.h"
 
@@ -20,18 +20,18 @@ protected:
     // Shows the composer with complete settings, so no dialog is asked for.
     void startIn(const QString& folder) {
         paths::setDataDir(folder);
-        Configen->AdrExpediteur->setText("me@example.org");
-        Configen->AdrSMTP->setText("smtp.example.org");
-        Form1en->show();
+        control<QLineEdit>(settingsDialog(), "senderAddressField")->setText("me@example.org");
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText("smtp.example.org");
+        composer()->show();
         QCoreApplication::processEvents();
     }
 };
 
 TEST_F(FrameShutdownTest, CloseWritesTheSettingsAndEveryDataFile) {
     startIn(dataDir.path());
-    Form1en->LibVelkin->setText("see you");
-    EXPECT_TRUE(Form1en->close());
-    EXPECT_FALSE(Form1en->isVisible());
+    control<QLineEdit>(composer(), "velkinText")->setText("see you");
+    EXPECT_TRUE(composer()->close());
+    EXPECT_FALSE(composer()->isVisible());
     EXPECT_TRUE(QFile::exists(dataFile("velkin.ini")));
     for (const QString& name : kDataFiles)
         EXPECT_TRUE(QFile::exists(dataFile(name))) << name.toStdString();
@@ -58,13 +58,13 @@ TEST_F(FrameShutdownTest, AnUnwritableSettingsFileKeepsTheComposerOpenAndSavesNo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        destroyWindows();
-        createWindows();
+        app.reset();
+        app = std::make_unique<Application>();
         fake.errors.clear();
         startIn(c.prepare());
 
-        EXPECT_FALSE(Form1en->close());
-        EXPECT_TRUE(Form1en->isVisible());
+        EXPECT_FALSE(composer()->close());
+        EXPECT_TRUE(composer()->isVisible());
         EXPECT_EQ(fake.errors,
                   QStringList{"Impossible d'écrire dans " + paths::currentSettingsFile()});
         for (const QString& name : kDataFiles)
@@ -76,15 +76,15 @@ TEST_F(FrameShutdownTest, AnUnwritableSettingsFileKeepsTheComposerOpenAndSavesNo
 TEST_F(FrameShutdownTest, TheFirstDataFileThatCannotBeSavedStopsTheRestWithOneWarning) {
     for (int failing = 0; failing < kDataFiles.size(); ++failing) {
         SCOPED_TRACE(kDataFiles[failing].toStdString());
-        destroyWindows();
-        createWindows();
+        app.reset();
+        app = std::make_unique<Application>();
         fake.messages.clear();
         QTemporaryDir folder;
         startIn(folder.path());
         // A folder where the file should go: the save cannot replace it.
         QDir(folder.path()).mkdir(kDataFiles[failing]);
 
-        EXPECT_TRUE(Form1en->close());
+        EXPECT_TRUE(composer()->close());
         EXPECT_EQ(fake.messages, QStringList{"Warning : adress book\ncouldn't be saved"});
         EXPECT_TRUE(QFile::exists(folder.filePath("velkin.ini")));
         for (int i = 0; i < kDataFiles.size(); ++i) {

@@ -8,12 +8,12 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "addressbook/Unit2en.h"
-#include "composer/Unit1en.h"
+#include "addressbook/GroupEditor.h"
+#include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
-#include "dialogs/Unit3en.h"
-#include "dialogs/Unit4en.h"
-#include "reception/Unit6en.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/SettingsDialog.h"
+#include "reception/ReceptionDesk.h"
 #include "tests/support/WindowSetFixture.h"
 #include "ui/Look.h"
 #include "ui/ProgressBox.h"
@@ -24,19 +24,21 @@ class FrameStartupTest : public WindowSetFixture {
 protected:
     // The user fills in the mail settings the first time the dialog asks for them.
     void answerSettingsDialog() {
-        fake.onModal = [](QDialog* dialog) {
-            if (dialog == Configen) {
-                Configen->AdrExpediteur->setText("me@example.org");
-                Configen->AdrSMTP->setText("smtp.example.org");
+        fake.onModal = [this](QDialog* dialog) {
+            if (dialog == settingsDialog()) {
+                control<QLineEdit>(settingsDialog(), "senderAddressField")
+                    ->setText("me@example.org");
+                control<QLineEdit>(settingsDialog(), "smtpServerField")
+                    ->setText("smtp.example.org");
             }
             return int(QDialog::Accepted);
         };
     }
 
     void showComposer() {
-        Form1en->show();
-        Form1en->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1en));
+        composer()->show();
+        composer()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(composer()));
         QCoreApplication::processEvents();  // the settings check runs after the activation
     }
 };
@@ -45,15 +47,14 @@ TEST_F(FrameStartupTest, FirstRunOpensAtTheDefaultPlaceAndAsksForTheSettings) {
     answerSettingsDialog();
     showComposer();
 
-    EXPECT_EQ(Form1en->pos(), QPoint(10, 10));
-    EXPECT_EQ(Form1en->size(), QSize(550, 410));
-    EXPECT_EQ(Form1en->windowTitle(), "Velkin 1.0");
-    EXPECT_EQ(Form1en->accessibleName(), "Velkin 1.0");
-    EXPECT_FALSE(Form1en->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(composer()->pos(), QPoint(10, 10));
+    EXPECT_EQ(composer()->size(), QSize(550, 410));
+    EXPECT_EQ(composer()->windowTitle(), "Velkin 1.0");
+    EXPECT_EQ(composer()->accessibleName(), "Velkin 1.0");
+    EXPECT_FALSE(composer()->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(paths::currentSettingsFile(), dataFile("velkin.ini"));
-    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{Configen});
-    EXPECT_FALSE(Form1en->PremierAffichage);
-    EXPECT_FALSE(Form1en->AuthPop3Faite);
+    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{settingsDialog()});
+    EXPECT_FALSE(composer()->pop3LoginDone());
 }
 
 TEST_F(FrameStartupTest, FirstShowCaptionsEveryWindow) {
@@ -63,15 +64,17 @@ TEST_F(FrameStartupTest, FirstShowCaptionsEveryWindow) {
         const char* window;
         QLabel* strip;
     } strips[] = {
-        {"composer", Form1en->PanelTitreBas},           {"settings", Configen->PanelTitreBas},
-        {"group editor", NomGrpen->PanelTitreBas},      {"about", AProposen->PanelTitreBas},
-        {"reception desk", Receptionen->PanelTitreBas},
+        {"composer", control<QLabel>(composer(), "titleStrip")},
+        {"settings", control<QLabel>(settingsDialog(), "titleStrip")},
+        {"group editor", control<QLabel>(groupEditor(), "titleStrip")},
+        {"about", control<QLabel>(aboutBox(), "titleStrip")},
+        {"reception desk", control<QLabel>(desk(), "titleStrip")},
     };
     for (const auto& s : strips) {
         SCOPED_TRACE(s.window);
         EXPECT_EQ(s.strip->text(), "Velkin 1.0 ");
     }
-    EXPECT_EQ(msq->windowTitle(), "Message Velkin 1.0");
+    EXPECT_EQ(progressBox()->windowTitle(), "Message Velkin 1.0");
 }
 
 TEST_F(FrameStartupTest, TheSettingsDialogComesBackWhileSettingsAreIncomplete) {
@@ -91,9 +94,9 @@ TEST_F(FrameStartupTest, TheSettingsDialogComesBackWhileSettingsAreIncomplete) {
     for (const auto& c : cases) {
         SCOPED_TRACE(("'" + c.sender + "' '" + c.server + "'").toStdString());
         fake.modalDialogs.clear();
-        Configen->AdrExpediteur->setText(c.sender);
-        Configen->AdrSMTP->setText(c.server);
-        Form1en->FormActivate();
+        control<QLineEdit>(settingsDialog(), "senderAddressField")->setText(c.sender);
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(c.server);
+        app->checkSettings();
         EXPECT_EQ(fake.modalDialogs.size(), c.opened);
     }
 }
@@ -103,28 +106,28 @@ TEST_F(FrameStartupTest, TheSettingsCheckNeverOpensTheDialogTwice) {
     fake.onModal = [&](QDialog* dialog) {
         ++opened;
         dialog->show();
-        Form1en->FormActivate();  // an activation while the dialog is up
+        app->checkSettings();  // an activation while the dialog is up
         dialog->hide();
         return int(QDialog::Accepted);
     };
-    Form1en->FormActivate();
+    app->checkSettings();
     EXPECT_EQ(opened, 1);
 }
 
 TEST_F(FrameStartupTest, AnActivationPendingWhenAboutOpensWaitsForTheComposerToComeBack) {
     answerSettingsDialog();
     showComposer();
-    Configen->AdrSMTP->clear();
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->clear();
     fake.modalDialogs.clear();
-    fake.onModal = [](QDialog*) {
+    fake.onModal = [this](QDialog*) {
         // The click that opened the box had activated the composer first.
         QEvent activation(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(Form1en, &activation);
+        QCoreApplication::sendEvent(composer(), &activation);
         QCoreApplication::processEvents();
         return int(QDialog::Accepted);
     };
-    QTest::mouseClick(Form1en->btApropos, Qt::LeftButton);
-    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{AProposen});
+    QTest::mouseClick(control<QPushButton>(composer(), "aboutButton"), Qt::LeftButton);
+    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{aboutBox()});
 }
 
 TEST_F(FrameStartupTest, SettingsAndAboutHideTheComposerAndReloadNothing) {
@@ -135,51 +138,52 @@ TEST_F(FrameStartupTest, SettingsAndAboutHideTheComposerAndReloadNothing) {
         QPushButton* button;
         QDialog* dialog;
     } cases[] = {
-        {"Settings", Form1en->SpeedButton1, Configen},
-        {"About", Form1en->btApropos, AProposen},
+        {"Settings", control<QPushButton>(composer(), "settingsButton"), settingsDialog()},
+        {"About", control<QPushButton>(composer(), "aboutButton"), aboutBox()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Form1en->LibVelkin->setText("typed before");
-        Form1en->move(200, 150);
+        control<QLineEdit>(composer(), "velkinText")->setText("typed before");
+        composer()->move(200, 150);
         bool composerVisibleDuringDialog = true;
         fake.modalDialogs.clear();
         fake.onModal = [&](QDialog*) {
-            composerVisibleDuringDialog = Form1en->isVisible();
+            composerVisibleDuringDialog = composer()->isVisible();
             return int(QDialog::Accepted);
         };
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{c.dialog});
         EXPECT_FALSE(composerVisibleDuringDialog);
-        EXPECT_TRUE(Form1en->isVisible());
-        EXPECT_EQ(Form1en->LibVelkin->text(), "typed before");
-        EXPECT_EQ(Form1en->pos(), QPoint(200, 150));
+        EXPECT_TRUE(composer()->isVisible());
+        EXPECT_EQ(control<QLineEdit>(composer(), "velkinText")->text(), "typed before");
+        EXPECT_EQ(composer()->pos(), QPoint(200, 150));
     }
 }
 
 TEST_F(FrameStartupTest, GetVelkinsShowsTheReceptionDesk) {
     answerSettingsDialog();
     showComposer();
-    ASSERT_FALSE(Receptionen->isVisible());
-    QTest::mouseClick(Form1en->Lecteur, Qt::LeftButton);
-    EXPECT_TRUE(Receptionen->isVisible());
-    EXPECT_TRUE(Form1en->isVisible());
-    Receptionen->hide();
+    ASSERT_FALSE(desk()->isVisible());
+    QTest::mouseClick(control<QPushButton>(composer(), "getVelkinsButton"), Qt::LeftButton);
+    EXPECT_TRUE(desk()->isVisible());
+    EXPECT_TRUE(composer()->isVisible());
+    desk()->hide();
 }
 
 TEST_F(FrameStartupTest, DeveloperCheckBoxesFollowTheMarkerFile) {
     for (const bool marker : {false, true}) {
         SCOPED_TRACE(marker ? "marker file" : "no marker file");
-        destroyWindows();
-        createWindows();
+        app.reset();
+        app = std::make_unique<Application>();
         QFile::remove(paths::markerFilePath());
         if (marker) writeFile(paths::markerFilePath(), "");
         writeFile(dataFile("velkin.ini"), "[Message]\r\nVireSignature=1\r\n");
         answerSettingsDialog();
         showComposer();
-        EXPECT_EQ(Form1en->VireSignature->isVisible(), marker);
-        EXPECT_EQ(Receptionen->btTest->isVisibleTo(Receptionen), marker);
-        EXPECT_TRUE(Form1en->VireSignature->isChecked()) << "a hidden option still applies";
+        EXPECT_EQ(control<QCheckBox>(composer(), "hideSignatureBox")->isVisible(), marker);
+        EXPECT_EQ(control<QCheckBox>(desk(), "testModeBox")->isVisibleTo(desk()), marker);
+        EXPECT_TRUE(control<QCheckBox>(composer(), "hideSignatureBox")->isChecked())
+            << "a hidden option still applies";
     }
 }
 
@@ -198,7 +202,7 @@ TEST_F(FrameStartupTest, UnreadableDataFilesAreKeptAsideWithTheFilesAfterThem) {
     EXPECT_FALSE(QFile::exists(dataFile("Adrsvelkin.ini" + stamp)));
     EXPECT_EQ(readFile(dataFile("Grpsvelkin.ini" + stamp)), corruptGroups);
     EXPECT_EQ(readFile(dataFile("Receptionen.ini" + stamp)), received);
-    EXPECT_EQ(Form1en->lbCourriels->count(), 1);
+    EXPECT_EQ(control<QListWidget>(composer(), "bookList")->count(), 1);
     EXPECT_TRUE(fake.messages.isEmpty());
     EXPECT_TRUE(fake.errors.isEmpty());
 }

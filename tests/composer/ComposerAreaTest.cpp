@@ -32,19 +32,19 @@ TEST_F(ComposerArea, ControlsStartWithTheirCaptionsHelpAndStates) {
         bool enabled;
     };
     const Control controls[] = {
-        {"LibVelkin", "", 11, true},
-        {"Urgent", "Urgent", 12, true},
-        {"cache", "Hide Recipients (BCC)", 13, true},
-        {"VireSignature", "Hide sig", 0, true},
-        {"chxUnique", "Unique Recipient", 14, true},
-        {"AdrVelkin", "", 15, true},
-        {"sbEnvoiAdr", "> &Send", 19, false},
-        {"sbListeAdr", "> &List", 20, false},
-        {"sbCarnetAdr", "> &Book", 21, false},
-        {"chxMultiples", "Many Recipients", 16, true},
-        {"lbDestin", "", 17, false},
-        {"sbEnvoiListe", "> Send to lis&t", 19, false},
-        {"sbInitDestin", "&Reset", 22, false},
+        {"velkinText", "", 11, true},
+        {"urgentBox", "urgentBox", 12, true},
+        {"hideRecipientsBox", "Hide Recipients (BCC)", 13, true},
+        {"hideSignatureBox", "Hide sig", 0, true},
+        {"uniqueRecipientButton", "Unique Recipient", 14, true},
+        {"addressField", "", 15, true},
+        {"sendButton", "> &Send", 19, false},
+        {"addToListButton", "> &List", 20, false},
+        {"addToBookButton", "> &Book", 21, false},
+        {"manyRecipientsButton", "Many Recipients", 16, true},
+        {"recipientsList", "", 17, false},
+        {"sendToListButton", "> Send to lis&t", 19, false},
+        {"resetButton", "&Reset", 22, false},
     };
     for (const Control& c : controls) {
         auto* widget = form->findChild<QWidget*>(c.name);
@@ -55,24 +55,28 @@ TEST_F(ComposerArea, ControlsStartWithTheirCaptionsHelpAndStates) {
         EXPECT_EQ(look::helpContext(widget), c.help) << c.name;
         EXPECT_EQ(widget->isEnabled(), c.enabled) << c.name;
     }
-    EXPECT_TRUE(form->chxUnique->isChecked());
-    EXPECT_FALSE(form->chxMultiples->isChecked());
-    for (QCheckBox* option : {form->Urgent, form->cache, form->VireSignature})
+    EXPECT_TRUE(control<QRadioButton>(form, "uniqueRecipientButton")->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(form, "manyRecipientsButton")->isChecked());
+    for (QCheckBox* option :
+         {control<QCheckBox>(form, "urgentBox"), control<QCheckBox>(form, "hideRecipientsBox"),
+          control<QCheckBox>(form, "hideSignatureBox")})
         EXPECT_FALSE(option->isChecked());
-    EXPECT_TRUE(form->lbDestin->isSortingEnabled());
-    EXPECT_EQ(form->LibVelkin->accessibleName(), QStringLiteral("Velkin text ( = email subject )"));
+    EXPECT_TRUE(control<QListWidget>(form, "recipientsList")->isSortingEnabled());
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->accessibleName(),
+              QStringLiteral("Velkin text ( = email subject )"));
 }
 
 TEST_F(ComposerArea, FocusMovesInTheComposersOrder) {
-    const QStringList expected = {"LibVelkin", "AdrVelkin",    "lbDestin",     "lbCourriels",
-                                  "lbGroupes", "chxUnique",    "chxMultiples", "Urgent",
-                                  "cache",     "VireSignature"};
+    const QStringList expected = {
+        "velkinText",        "addressField",          "recipientsList",       "bookList",
+        "groupsTree",        "uniqueRecipientButton", "manyRecipientsButton", "urgentBox",
+        "hideRecipientsBox", "hideSignatureBox"};
     QStringList order;
-    QWidget* widget = form->LibVelkin;
+    QWidget* widget = control<QLineEdit>(form, "velkinText");
     do {
         if (expected.contains(widget->objectName())) order << widget->objectName();
         widget = widget->nextInFocusChain();
-    } while (widget != form->LibVelkin);
+    } while (widget != control<QLineEdit>(form, "velkinText"));
     EXPECT_EQ(order, expected);
 }
 
@@ -104,78 +108,82 @@ TEST_F(ComposerArea, ButtonsFollowTheTextTheAddressTheSettingsAndTheMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        switchTo(form->chxUnique);
-        form->lbDestin->clear();
-        for (int i = 0; i < c.listed; ++i) form->lbDestin->addItem(QString("r%1@x.test").arg(i));
+        switchTo(control<QRadioButton>(form, "uniqueRecipientButton"));
+        control<QListWidget>(form, "recipientsList")->clear();
+        for (int i = 0; i < c.listed; ++i)
+            control<QListWidget>(form, "recipientsList")->addItem(QString("r%1@x.test").arg(i));
         setSettings(c.sender, c.smtp);
-        form->LibVelkin->setText(c.text);
-        form->AdrVelkin->setText(c.address);
-        form->AdrVelkinChange();  // settings changes alone re-run nothing
-        if (c.many) switchTo(form->chxMultiples);
+        control<QLineEdit>(form, "velkinText")->setText(c.text);
+        control<QLineEdit>(form, "addressField")->setText(c.address);
+        form->applyEnablingRule();  // settings changes alone re-run nothing
+        if (c.many) switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
 
-        EXPECT_EQ((ButtonStates{form->sbEnvoiAdr->isEnabled(), form->sbListeAdr->isEnabled(),
-                                form->sbCarnetAdr->isEnabled(), form->sbEnvoiListe->isEnabled(),
-                                form->sbInitDestin->isEnabled()}),
+        EXPECT_EQ((ButtonStates{control<QPushButton>(form, "sendButton")->isEnabled(),
+                                control<QPushButton>(form, "addToListButton")->isEnabled(),
+                                control<QPushButton>(form, "addToBookButton")->isEnabled(),
+                                control<QPushButton>(form, "sendToListButton")->isEnabled(),
+                                control<QPushButton>(form, "resetButton")->isEnabled()}),
                   c.expected);
-        EXPECT_EQ(form->AdrVelkin->isEnabled(), !c.many);
-        EXPECT_EQ(form->lbDestin->isEnabled(), c.many);
+        EXPECT_EQ(control<QLineEdit>(form, "addressField")->isEnabled(), !c.many);
+        EXPECT_EQ(control<QListWidget>(form, "recipientsList")->isEnabled(), c.many);
         // The switch keeps the address and the list as they were.
-        EXPECT_EQ(form->AdrVelkin->text(), c.address);
-        EXPECT_EQ(form->lbDestin->count(), c.listed);
+        EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), c.address);
+        EXPECT_EQ(control<QListWidget>(form, "recipientsList")->count(), c.listed);
     }
 }
 
 TEST_F(ComposerArea, TypingRunsTheRuleAndSettingsChangesWaitForTheNextSwitch) {
-    QTest::keyClicks(form->LibVelkin, "hi");
-    QTest::keyClicks(form->AdrVelkin, "bob@");
-    EXPECT_FALSE(form->sbEnvoiAdr->isEnabled());
-    QTest::keyClicks(form->AdrVelkin, "x");
-    EXPECT_TRUE(form->sbEnvoiAdr->isEnabled());
+    QTest::keyClicks(control<QLineEdit>(form, "velkinText"), "hi");
+    QTest::keyClicks(control<QLineEdit>(form, "addressField"), "bob@");
+    EXPECT_FALSE(control<QPushButton>(form, "sendButton")->isEnabled());
+    QTest::keyClicks(control<QLineEdit>(form, "addressField"), "x");
+    EXPECT_TRUE(control<QPushButton>(form, "sendButton")->isEnabled());
 
-    switchTo(form->chxMultiples);
-    EXPECT_TRUE(form->sbEnvoiListe->isEnabled());
-    Configen->AdrSMTP->clear();
-    EXPECT_TRUE(form->sbEnvoiListe->isEnabled());
-    switchTo(form->chxUnique);
-    switchTo(form->chxMultiples);
-    EXPECT_FALSE(form->sbEnvoiListe->isEnabled());
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    EXPECT_TRUE(control<QPushButton>(form, "sendToListButton")->isEnabled());
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->clear();
+    EXPECT_TRUE(control<QPushButton>(form, "sendToListButton")->isEnabled());
+    switchTo(control<QRadioButton>(form, "uniqueRecipientButton"));
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    EXPECT_FALSE(control<QPushButton>(form, "sendToListButton")->isEnabled());
 }
 
 TEST_F(ComposerArea, ModeSwitchPaintsTheEnabledFieldCreamAndTheOtherMaroon) {
     const auto base = [](QWidget* w) { return w->palette().color(QPalette::Base); };
-    EXPECT_EQ(base(form->AdrVelkin), look::kTan);
-    EXPECT_EQ(base(form->lbDestin), look::kMaroon);
-    switchTo(form->chxMultiples);
-    EXPECT_EQ(base(form->AdrVelkin), look::kMaroon);
-    EXPECT_EQ(base(form->lbDestin), look::kCream);
-    switchTo(form->chxUnique);
-    EXPECT_EQ(base(form->AdrVelkin), look::kCream);
-    EXPECT_EQ(base(form->lbDestin), look::kMaroon);
-    EXPECT_EQ(form->LibVelkin->palette().color(QPalette::Text), look::kMaroon);
-    EXPECT_TRUE(form->LibVelkin->font().bold());
+    EXPECT_EQ(base(control<QLineEdit>(form, "addressField")), look::kTan);
+    EXPECT_EQ(base(control<QListWidget>(form, "recipientsList")), look::kMaroon);
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    EXPECT_EQ(base(control<QLineEdit>(form, "addressField")), look::kMaroon);
+    EXPECT_EQ(base(control<QListWidget>(form, "recipientsList")), look::kCream);
+    switchTo(control<QRadioButton>(form, "uniqueRecipientButton"));
+    EXPECT_EQ(base(control<QLineEdit>(form, "addressField")), look::kCream);
+    EXPECT_EQ(base(control<QListWidget>(form, "recipientsList")), look::kMaroon);
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->palette().color(QPalette::Text),
+              look::kMaroon);
+    EXPECT_TRUE(control<QLineEdit>(form, "velkinText")->font().bold());
 }
 
 TEST_F(ComposerArea, VelkinTextLimitAppliesToTypingOnly) {
     const QString ninetyEight(98, QLatin1Char('a'));
-    QTest::keyClicks(form->LibVelkin, ninetyEight + "bcdef");
-    EXPECT_EQ(form->LibVelkin->text(), ninetyEight + "bc");
+    QTest::keyClicks(control<QLineEdit>(form, "velkinText"), ninetyEight + "bcdef");
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(), ninetyEight + "bc");
 
     // A paste keeps what fits.
-    form->LibVelkin->setText(ninetyEight);
-    form->LibVelkin->end(false);
+    control<QLineEdit>(form, "velkinText")->setText(ninetyEight);
+    control<QLineEdit>(form, "velkinText")->end(false);
     QApplication::clipboard()->setText(QStringLiteral("xyz"));
-    form->LibVelkin->paste();
-    EXPECT_EQ(form->LibVelkin->text(), ninetyEight + "xy");
+    control<QLineEdit>(form, "velkinText")->paste();
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(), ninetyEight + "xy");
 
     // The program's text is never cut; the user can shorten it but not lengthen it.
     const QString reply = QStringLiteral("Re: ") + QString(140, QLatin1Char('r'));
-    form->LibVelkin->clear();
-    form->LibVelkin->setText(reply);
-    EXPECT_EQ(form->LibVelkin->text(), reply);
-    QTest::keyClicks(form->LibVelkin, "z");
-    EXPECT_EQ(form->LibVelkin->text(), reply);
-    QTest::keyClick(form->LibVelkin, Qt::Key_Backspace);
-    EXPECT_EQ(form->LibVelkin->text(), reply.chopped(1));
+    control<QLineEdit>(form, "velkinText")->clear();
+    control<QLineEdit>(form, "velkinText")->setText(reply);
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(), reply);
+    QTest::keyClicks(control<QLineEdit>(form, "velkinText"), "z");
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(), reply);
+    QTest::keyClick(control<QLineEdit>(form, "velkinText"), Qt::Key_Backspace);
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(), reply.chopped(1));
 }
 
 TEST_F(ComposerArea, ListButtonAddsWithoutDuplicatesAndAlwaysEmptiesTheField) {
@@ -187,44 +195,51 @@ TEST_F(ComposerArea, ListButtonAddsWithoutDuplicatesAndAlwaysEmptiesTheField) {
         {"bob@velkin.test", 0}, {"Bob@velkin.test", 0},   {" bob@velkin.test", 0},
         {"bob@velkin.test", 1}, {"alice@velkin.test", 1},
     };
-    form->LibVelkin->setText("hi");
+    control<QLineEdit>(form, "velkinText")->setText("hi");
     for (const Step& step : steps) {
-        form->AdrVelkin->setText(step.typed);
-        QTest::mouseClick(form->sbListeAdr, Qt::LeftButton);
-        EXPECT_EQ(form->AdrVelkin->text(), QString()) << step.typed.toStdString();
+        control<QLineEdit>(form, "addressField")->setText(step.typed);
+        QTest::mouseClick(control<QPushButton>(form, "addToListButton"), Qt::LeftButton);
+        EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), QString())
+            << step.typed.toStdString();
         EXPECT_EQ(fake.beeps, step.beepsAfter) << step.typed.toStdString();
     }
     QStringList expected = {"bob@velkin.test", "Bob@velkin.test", " bob@velkin.test",
                             "alice@velkin.test"};
-    QStringList listed = entries(form->lbDestin);
+    QStringList listed = entries(control<QListWidget>(form, "recipientsList"));
     EXPECT_EQ(listed.size(), expected.size());
     std::sort(expected.begin(), expected.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, expected);
     // Emptying the field leaves "> &List" disabled again.
-    EXPECT_FALSE(form->sbListeAdr->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(form, "addToListButton")->isEnabled());
 }
 
 TEST_F(ComposerArea, ResetAsksAndKeepsTheListOnNo) {
-    switchTo(form->chxMultiples);
-    QTest::mouseClick(form->sbInitDestin, Qt::LeftButton);  // disabled: nothing
-    form->sbInitDestinClick();                              // empty list: no question
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    QTest::mouseClick(control<QPushButton>(form, "resetButton"),
+                      Qt::LeftButton);  // disabled: nothing
+    form->resetRecipients();            // empty list: no question
     EXPECT_TRUE(fake.confirmations.isEmpty());
 
-    form->lbDestin->addItems({"a@x.test", "b@x.test"});
-    form->updateResetButton();
+    QListWidget entriesToDrop;
+    entriesToDrop.addItems({"a@x.test", "b@x.test"});
+    for (int row : {0, 1}) {
+        entriesToDrop.setCurrentRow(row);
+        form->dropOnRecipients(&entriesToDrop);
+    }
     fake.confirmAnswers = {false, true};
-    QTest::mouseClick(form->sbInitDestin, Qt::LeftButton);
-    EXPECT_EQ(form->lbDestin->count(), 2);
-    EXPECT_TRUE(form->sbInitDestin->isEnabled());
-    QTest::mouseClick(form->sbInitDestin, Qt::LeftButton);
-    EXPECT_EQ(form->lbDestin->count(), 0);
-    EXPECT_FALSE(form->sbInitDestin->isEnabled());
+    QTest::mouseClick(control<QPushButton>(form, "resetButton"), Qt::LeftButton);
+    EXPECT_EQ(control<QListWidget>(form, "recipientsList")->count(), 2);
+    EXPECT_TRUE(control<QPushButton>(form, "resetButton")->isEnabled());
+    QTest::mouseClick(control<QPushButton>(form, "resetButton"), Qt::LeftButton);
+    EXPECT_EQ(control<QListWidget>(form, "recipientsList")->count(), 0);
+    EXPECT_FALSE(control<QPushButton>(form, "resetButton")->isEnabled());
     EXPECT_EQ(fake.confirmations, QStringList({"Clear all list ?", "Clear all list ?"}));
 }
 
 TEST_F(ComposerArea, DeleteKeyRemovesTheCurrentEntryAfterAsking) {
-    for (QListWidget* list : {form->lbDestin, form->lbCourriels}) {
+    for (QListWidget* list :
+         {control<QListWidget>(form, "recipientsList"), control<QListWidget>(form, "bookList")}) {
         SCOPED_TRACE(list->objectName().toStdString());
         list->setEnabled(true);
         list->addItems({"a@x.test", "b@x.test", "c@x.test"});
@@ -244,60 +259,63 @@ TEST_F(ComposerArea, DeleteKeyRemovesTheCurrentEntryAfterAsking) {
 }
 
 TEST_F(ComposerArea, DropsTakeTheBookEntryOrTheGroup) {
-    auto* book = form->lbCourriels;
+    auto* book = control<QListWidget>(form, "bookList");
     book->addItems({"bob@velkin.test", "carol@velkin.test"});
     auto* other = new QListWidget(form);
     other->addItem("other@velkin.test");
     other->setCurrentRow(0);
 
     // What may be dropped where.
-    EXPECT_TRUE(form->acceptsListDrop(book));
-    EXPECT_TRUE(form->acceptsListDrop(other));
-    EXPECT_FALSE(form->acceptsListDrop(form->lbGroupes));
-    EXPECT_FALSE(form->acceptsListDrop(form->AdrVelkin));
-    EXPECT_FALSE(form->acceptsListDrop(nullptr));
+    EXPECT_TRUE(form->takesDropOnAddress(book));
+    EXPECT_TRUE(form->takesDropOnAddress(other));
+    EXPECT_FALSE(form->takesDropOnAddress(control<GroupTree>(form, "groupsTree")));
+    EXPECT_FALSE(form->takesDropOnAddress(control<QLineEdit>(form, "addressField")));
+    EXPECT_FALSE(form->takesDropOnAddress(nullptr));
 
     // On the address field only the book counts.
     book->setCurrentRow(-1);
-    form->AdrVelkinDragDrop(book);
-    EXPECT_EQ(form->AdrVelkin->text(), QString());
+    form->dropOnAddress(book);
+    EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), QString());
     book->setCurrentRow(0);
-    form->AdrVelkinDragDrop(other);
-    EXPECT_EQ(form->AdrVelkin->text(), QString());
-    form->LibVelkin->setText("hi");
-    form->AdrVelkinDragDrop(book);
-    EXPECT_EQ(form->AdrVelkin->text(), QStringLiteral("bob@velkin.test"));
-    EXPECT_TRUE(form->sbEnvoiAdr->isEnabled());
+    form->dropOnAddress(other);
+    EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), QString());
+    control<QLineEdit>(form, "velkinText")->setText("hi");
+    form->dropOnAddress(book);
+    EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), QStringLiteral("bob@velkin.test"));
+    EXPECT_TRUE(control<QPushButton>(form, "sendButton")->isEnabled());
 
     // On the recipients list: the book's entry once, then a beep.
-    switchTo(form->chxMultiples);
-    form->lbDestinDragDrop(book);
-    EXPECT_TRUE(form->sbInitDestin->isEnabled());
-    form->lbDestinDragDrop(book);
-    EXPECT_EQ(entries(form->lbDestin), QStringList({"bob@velkin.test"}));
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    form->dropOnRecipients(book);
+    EXPECT_TRUE(control<QPushButton>(form, "resetButton")->isEnabled());
+    form->dropOnRecipients(book);
+    EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")),
+              QStringList({"bob@velkin.test"}));
     EXPECT_EQ(fake.beeps, 1);
-    form->lbDestinDragDrop(other);
-    EXPECT_EQ(form->lbDestin->count(), 2);
+    form->dropOnRecipients(other);
+    EXPECT_EQ(control<QListWidget>(form, "recipientsList")->count(), 2);
 }
 
 TEST_F(ComposerArea, DropFromTheGroupsTreeExpandsTheSelectedGroup) {
-    auto* group = new QTreeWidgetItem(form->lbGroupes, {QStringLiteral("friends")});
+    auto* group =
+        new QTreeWidgetItem(control<GroupTree>(form, "groupsTree"), {QStringLiteral("friends")});
     new QTreeWidgetItem(group, {QStringLiteral("bob@velkin.test")});
     new QTreeWidgetItem(group, {QStringLiteral("carol@velkin.test")});
-    form->lbGroupes->setCurrentItem(group);
+    control<GroupTree>(form, "groupsTree")->setCurrentItem(group);
     group->setSelected(true);
-    switchTo(form->chxMultiples);
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
 
-    form->lbDestinDragDrop(form->lbGroupes);
+    form->dropOnRecipients(control<GroupTree>(form, "groupsTree"));
 
-    EXPECT_EQ(entries(form->lbDestin), QStringList({"bob@velkin.test", "carol@velkin.test"}));
-    EXPECT_TRUE(form->sbInitDestin->isEnabled());
+    EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")),
+              QStringList({"bob@velkin.test", "carol@velkin.test"}));
+    EXPECT_TRUE(control<QPushButton>(form, "resetButton")->isEnabled());
 }
 
 TEST_F(ComposerArea, TypingStaysInstantWithTenThousandRecipients) {
     QStringList many;
     for (int i = 0; i < 10'000; ++i) many << QStringLiteral("user%1@velkin.test").arg(i);
-    form->lbDestin->addItems(many);
+    control<QListWidget>(form, "recipientsList")->addItems(many);
     form->show();
     QApplication::processEvents();
     setSettings(QStringLiteral("alice@velkin.test"), QStringLiteral("127.0.0.1"));
@@ -305,10 +323,10 @@ TEST_F(ComposerArea, TypingStaysInstantWithTenThousandRecipients) {
     const QString typed = QStringLiteral("someone.with.a.long.name@velkin.test");
     QElapsedTimer clock;
     clock.start();
-    QTest::keyClicks(form->AdrVelkin, typed);
-    QTest::keyClicks(form->LibVelkin, typed);
+    QTest::keyClicks(control<QLineEdit>(form, "addressField"), typed);
+    QTest::keyClicks(control<QLineEdit>(form, "velkinText"), typed);
     QApplication::processEvents();
     const double perKeyMs = double(clock.elapsed()) / (2 * typed.size());
     EXPECT_LT(perKeyMs, 5.0);
-    EXPECT_TRUE(form->sbEnvoiAdr->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(form, "sendButton")->isEnabled());
 }

@@ -49,22 +49,22 @@ protected:
         servers = &MailServers::shared();
         if (!servers->available()) GTEST_SKIP() << servers->whyUnavailable().toStdString();
         for (const QString& box : {kAlice, kBob, kCarol, kDave}) servers->clearMailbox(box);
-        Configen->NomExpediteur->setText(QStringLiteral("Alice"));
-        Configen->AdrSMTP->setText(servers->smtpAddress());
-        form->LibVelkin->setText(QStringLiteral("  Lunch at noon?  "));
+        control<QLineEdit>(settingsDialog(), "senderNameField")->setText(QStringLiteral("Alice"));
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(servers->smtpAddress());
+        control<QLineEdit>(form, "velkinText")->setText(QStringLiteral("  Lunch at noon?  "));
     }
 
     void sendTo(const QString& address) {
-        switchTo(form->chxUnique);
-        form->AdrVelkin->setText(address);
-        QTest::mouseClick(form->sbEnvoiAdr, Qt::LeftButton);
+        switchTo(control<QRadioButton>(form, "uniqueRecipientButton"));
+        control<QLineEdit>(form, "addressField")->setText(address);
+        QTest::mouseClick(control<QPushButton>(form, "sendButton"), Qt::LeftButton);
     }
 
     void sendToList(const QStringList& addresses) {
-        form->lbDestin->clear();
-        form->lbDestin->addItems(addresses);
-        switchTo(form->chxMultiples);
-        QTest::mouseClick(form->sbEnvoiListe, Qt::LeftButton);
+        control<QListWidget>(form, "recipientsList")->clear();
+        control<QListWidget>(form, "recipientsList")->addItems(addresses);
+        switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+        QTest::mouseClick(control<QPushButton>(form, "sendToListButton"), Qt::LeftButton);
     }
 
     Received only(const QString& mailbox) const {
@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(ComposerRealServers, OneAddressArrivesWithItsSubjectBodyAndHeaders) {
-    form->Urgent->setChecked(true);
+    control<QCheckBox>(form, "urgentBox")->setChecked(true);
     sendTo(kBob);
     EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
     EXPECT_EQ(fake.errors, QStringList());
@@ -95,7 +95,7 @@ TEST_F(ComposerRealServers, OneAddressArrivesWithItsSubjectBodyAndHeaders) {
 }
 
 TEST_F(ComposerRealServers, HiddenRecipientGetsItWhileNoHeaderNamesIt) {
-    form->cache->setChecked(true);
+    control<QCheckBox>(form, "hideRecipientsBox")->setChecked(true);
     sendTo(kCarol);
     EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
 
@@ -124,9 +124,10 @@ TEST_F(ComposerRealServers, ListOfThreeIsOneMessageToThree) {
 }
 
 TEST_F(ComposerRealServers, AccessModeOneAuthenticatesWithLogin) {
-    Configen->AccessSMTP->setCurrentIndex(1);
-    Configen->UserIDSMTP->setText(kAlice);
-    Configen->PassSMTP->setText(MailServers::password(kAlice));
+    control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(1);
+    control<QLineEdit>(settingsDialog(), "smtpUserField")->setText(kAlice);
+    control<QLineEdit>(settingsDialog(), "smtpPasswordField")
+        ->setText(MailServers::password(kAlice));
     sendTo(kBob);
     EXPECT_EQ(fake.messages, QStringList{"Velkin sent!"});
     only(kBob);
@@ -135,20 +136,21 @@ TEST_F(ComposerRealServers, AccessModeOneAuthenticatesWithLogin) {
 }
 
 TEST_F(ComposerRealServers, AccessModeTwoLogsInToPop3OncePerRun) {
-    Configen->AccessSMTP->setCurrentIndex(2);
-    Configen->AdrPOP3->setText(servers->pop3Address());
-    Configen->UserIDPOP3->setText(kAlice);
-    Configen->PassPOP3->setText(QStringLiteral("wrong"));
+    control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(2);
+    control<QLineEdit>(settingsDialog(), "pop3ServerField")->setText(servers->pop3Address());
+    control<QLineEdit>(settingsDialog(), "pop3UserField")->setText(kAlice);
+    control<QLineEdit>(settingsDialog(), "pop3PasswordField")->setText(QStringLiteral("wrong"));
     sendTo(kBob);
     ASSERT_EQ(fake.errors.size(), 1);
     EXPECT_TRUE(fake.errors[0].startsWith("-ERR")) << fake.errors[0].toStdString();
-    EXPECT_FALSE(form->AuthPop3Faite);
+    EXPECT_FALSE(form->pop3LoginDone());
 
-    Configen->PassPOP3->setText(MailServers::password(kAlice));
+    control<QLineEdit>(settingsDialog(), "pop3PasswordField")
+        ->setText(MailServers::password(kAlice));
     sendTo(kBob);
-    EXPECT_TRUE(form->AuthPop3Faite);
+    EXPECT_TRUE(form->pop3LoginDone());
     // A wrong password no longer matters: the run does not log in again.
-    Configen->PassPOP3->setText(QStringLiteral("wrong"));
+    control<QLineEdit>(settingsDialog(), "pop3PasswordField")->setText(QStringLiteral("wrong"));
     sendTo(kBob);
     EXPECT_EQ(fake.messages, QStringList({"Velkin sent!", "Velkin sent!"}));
     EXPECT_EQ(fake.errors.size(), 1);

@@ -27,35 +27,39 @@ class ComposerSending : public ComposerWindows {
 protected:
     void SetUp() override {
         ComposerWindows::SetUp();
-        setSendingTransportFactory([] { return makeSocketTransport(600); });
-        form->LibVelkin->setText(QStringLiteral("hello"));
-        form->AdrVelkin->setText(QStringLiteral("bob@velkin.test"));
-        form->lbDestin->addItems({QStringLiteral("carol@velkin.test")});
+        form->setTransportFactory([] { return makeSocketTransport(600); });
+        control<QLineEdit>(form, "velkinText")->setText(QStringLiteral("hello"));
+        control<QLineEdit>(form, "addressField")->setText(QStringLiteral("bob@velkin.test"));
+        control<QListWidget>(form, "recipientsList")
+            ->addItems({QStringLiteral("carol@velkin.test")});
     }
 
     SendValues currentValues(SendKind kind) const {
         SendValues values;
-        values.text = form->LibVelkin->text();
-        values.address = form->AdrVelkin->text();
-        values.senderAddress = Configen->AdrExpediteur->text();
-        values.hideSig = form->VireSignature->isChecked();
-        if (kind == SendKind::List) values.recipients = entries(form->lbDestin);
-        values.charset = Configen->cCharset->currentText();
+        values.text = control<QLineEdit>(form, "velkinText")->text();
+        values.address = control<QLineEdit>(form, "addressField")->text();
+        values.senderAddress = control<QLineEdit>(settingsDialog(), "senderAddressField")->text();
+        values.hideSig = control<QCheckBox>(form, "hideSignatureBox")->isChecked();
+        if (kind == SendKind::List)
+            values.recipients = entries(control<QListWidget>(form, "recipientsList"));
+        values.charset = control<QComboBox>(settingsDialog(), "charsetList")->currentText();
         return values;
     }
 
     void usePop3Login(const QString& server) {
-        Configen->AccessSMTP->setCurrentIndex(2);
-        Configen->AdrPOP3->setText(server);
-        Configen->UserIDPOP3->setText(QStringLiteral("bob"));
-        Configen->PassPOP3->setText(QStringLiteral("pw-bob"));
+        control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(2);
+        control<QLineEdit>(settingsDialog(), "pop3ServerField")->setText(server);
+        control<QLineEdit>(settingsDialog(), "pop3UserField")->setText(QStringLiteral("bob"));
+        control<QLineEdit>(settingsDialog(), "pop3PasswordField")
+            ->setText(QStringLiteral("pw-bob"));
     }
 
     void expectUsableAfterwards(SendKind kind) {
         EXPECT_TRUE(form->isEnabled());
-        EXPECT_FALSE(msq->isVisible());
-        EXPECT_TRUE(
-            (kind == SendKind::OneAddress ? form->sbEnvoiAdr : form->sbEnvoiListe)->isEnabled());
+        EXPECT_FALSE(progressBox()->isVisible());
+        EXPECT_TRUE((kind == SendKind::OneAddress ? control<QPushButton>(form, "sendButton")
+                                                  : control<QPushButton>(form, "sendToListButton"))
+                        ->isEnabled());
     }
 };
 
@@ -81,11 +85,15 @@ TEST_F(ComposerSending, FailuresLeaveTheComposerUsableAndShowTheirOwnText) {
             if (c.server == Server::Closes) server.emplace(QStringList{"CLOSE"});
             if (c.server == Server::Silent) server.emplace(QStringList{"WAIT 2000"});
             if (server) address = server->address();
-            Configen->AdrSMTP->setText(address);
-            switchTo(kind == SendKind::OneAddress ? form->chxUnique : form->chxMultiples);
+            control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(address);
+            switchTo(kind == SendKind::OneAddress
+                         ? control<QRadioButton>(form, "uniqueRecipientButton")
+                         : control<QRadioButton>(form, "manyRecipientsButton"));
             fake.errors.clear();
 
-            QTest::mouseClick(kind == SendKind::OneAddress ? form->sbEnvoiAdr : form->sbEnvoiListe,
+            QTest::mouseClick(kind == SendKind::OneAddress
+                                  ? control<QPushButton>(form, "sendButton")
+                                  : control<QPushButton>(form, "sendToListButton"),
                               Qt::LeftButton);
 
             ASSERT_EQ(fake.errors.size(), 1);
@@ -101,9 +109,9 @@ TEST_F(ComposerSending, FailuresLeaveTheComposerUsableAndShowTheirOwnText) {
 }
 
 TEST_F(ComposerSending, WindowsKeepRunningWhileTheServerIsSilent) {
-    setSendingTransportFactory([] { return makeSocketTransport(1200); });
+    form->setTransportFactory([] { return makeSocketTransport(1200); });
     ScriptedServer silent({"WAIT 2000"});
-    Configen->AdrSMTP->setText(silent.address());
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(silent.address());
     struct Seen {
         bool boxVisible;
         QString step;
@@ -112,11 +120,11 @@ TEST_F(ComposerSending, WindowsKeepRunningWhileTheServerIsSilent) {
     QList<Seen> seen;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        seen << Seen{msq->isVisible(), msq->stepText(), form->isEnabled()};
+        seen << Seen{progressBox()->isVisible(), progressBox()->stepText(), form->isEnabled()};
     });
     watcher.start(50);
 
-    form->sbEnvoiAdrClick();
+    form->sendToAddress();
     watcher.stop();
 
     // The event loop ran all along the wait, with the composer disabled and the step shown; a
@@ -136,37 +144,37 @@ TEST_F(ComposerSending, WindowsKeepRunningWhileTheServerIsSilent) {
 }
 
 TEST_F(ComposerSending, Pop3LogInHappensOncePerRunAndAgainAfterAFailure) {
-    const QString sender = Configen->AdrExpediteur->text();
+    const QString sender = control<QLineEdit>(settingsDialog(), "senderAddressField")->text();
     const int dataLines = dataLineCount(currentValues(SendKind::OneAddress), SendKind::OneAddress);
 
     {  // Refused: no SMTP connection (nothing listens there), and the flag stays down.
         ScriptedServer pop3(pop3LogIn("bob", "pw-bob", false));
         usePop3Login(pop3.address());
-        Configen->AdrSMTP->setText(closedPort());
-        form->sbEnvoiAdrClick();
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(closedPort());
+        form->sendToAddress();
         EXPECT_EQ(fake.errors, QStringList{"-ERR refused"});
-        EXPECT_FALSE(form->AuthPop3Faite);
+        EXPECT_FALSE(form->pop3LoginDone());
         EXPECT_EQ(pop3.failure(), QString());
     }
     {  // Accepted: logged in first, then sent.
         ScriptedServer pop3(pop3LogIn("bob", "pw-bob", true));
         ScriptedServer smtp(acceptingSmtp(sender, {"bob@velkin.test"}, dataLines));
         usePop3Login(pop3.address());
-        Configen->AdrSMTP->setText(smtp.address());
-        form->sbEnvoiAdrClick();
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(smtp.address());
+        form->sendToAddress();
         ASSERT_TRUE(smtp.waitFinished());
         EXPECT_EQ(smtp.failure(), QString());
         EXPECT_EQ(pop3.failure(), QString());
-        EXPECT_TRUE(form->AuthPop3Faite);
+        EXPECT_TRUE(form->pop3LoginDone());
     }
     {  // Later sends of the run, either kind, no longer log in, whatever the POP3 settings.
         ScriptedServer smtp(
             acceptingSmtp(sender, {"carol@velkin.test"},
                           dataLineCount(currentValues(SendKind::List), SendKind::List)));
         usePop3Login(closedPort());
-        Configen->AdrSMTP->setText(smtp.address());
-        switchTo(form->chxMultiples);
-        form->sbEnvoiListeClick();
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(smtp.address());
+        switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+        form->sendToList();
         ASSERT_TRUE(smtp.waitFinished());
         EXPECT_EQ(smtp.failure(), QString());
     }
@@ -174,7 +182,7 @@ TEST_F(ComposerSending, Pop3LogInHappensOncePerRunAndAgainAfterAFailure) {
 }
 
 TEST_F(ComposerSending, LoginModeWithoutPasswordSendsWithoutAuthentication) {
-    const QString sender = Configen->AdrExpediteur->text();
+    const QString sender = control<QLineEdit>(settingsDialog(), "senderAddressField")->text();
     // The server offers LOGIN; the script has no room for an AUTH command.
     QStringList script =
         acceptingSmtp(sender, {"bob@velkin.test"},
@@ -182,11 +190,12 @@ TEST_F(ComposerSending, LoginModeWithoutPasswordSendsWithoutAuthentication) {
     script[2] = QStringLiteral("S: 250-scripted");
     script.insert(3, QStringLiteral("S: 250 AUTH PLAIN LOGIN"));
     ScriptedServer smtp(script);
-    Configen->AdrSMTP->setText(smtp.address());
-    Configen->AccessSMTP->setCurrentIndex(1);
-    Configen->UserIDSMTP->setText(QStringLiteral("alice@velkin.test"));
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(smtp.address());
+    control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(1);
+    control<QLineEdit>(settingsDialog(), "smtpUserField")
+        ->setText(QStringLiteral("alice@velkin.test"));
 
-    form->sbEnvoiAdrClick();
+    form->sendToAddress();
 
     ASSERT_TRUE(smtp.waitFinished());
     EXPECT_EQ(smtp.failure(), QString());
@@ -194,32 +203,32 @@ TEST_F(ComposerSending, LoginModeWithoutPasswordSendsWithoutAuthentication) {
 }
 
 TEST_F(ComposerSending, ConfirmationAnsweredNoSendsNothing) {
-    Configen->confirmer->setChecked(true);
-    Configen->AdrSMTP->setText(closedPort());
+    control<QCheckBox>(settingsDialog(), "confirmBox")->setChecked(true);
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(closedPort());
     fake.defaultConfirm = false;
-    form->sbEnvoiAdrClick();
-    switchTo(form->chxMultiples);
-    form->sbEnvoiListeClick();
+    form->sendToAddress();
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    form->sendToList();
     EXPECT_EQ(fake.confirmations, QStringList({"Do you really want to send this velkin ?",
                                                "Do you really want to send these velkins ?"}));
     EXPECT_TRUE(fake.errors.isEmpty());
     EXPECT_TRUE(fake.messages.isEmpty());
-    EXPECT_FALSE(msq->isVisible());
+    EXPECT_FALSE(progressBox()->isVisible());
 }
 
 TEST_F(ComposerSending, AfterAListSendTheSendButtonFollowsTheRule) {
-    const QString sender = Configen->AdrExpediteur->text();
+    const QString sender = control<QLineEdit>(settingsDialog(), "senderAddressField")->text();
     ScriptedServer smtp(
         acceptingSmtp(sender, {"carol@velkin.test"},
                       dataLineCount(currentValues(SendKind::List), SendKind::List)));
-    Configen->AdrSMTP->setText(smtp.address());
-    switchTo(form->chxMultiples);
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(smtp.address());
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
 
-    QTest::mouseClick(form->sbEnvoiListe, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "sendToListButton"), Qt::LeftButton);
 
     ASSERT_TRUE(smtp.waitFinished());
     EXPECT_EQ(fake.messages, QStringList{"Message(s) sent!"});
-    EXPECT_TRUE(form->sbEnvoiListe->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(form, "sendToListButton")->isEnabled());
     // The address field is disabled in this mode, so "> &Send" stays off.
-    EXPECT_FALSE(form->sbEnvoiAdr->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(form, "sendButton")->isEnabled());
 }

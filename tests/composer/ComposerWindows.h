@@ -6,9 +6,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "composer/Sending.h"
-#include "composer/Unit1en.h"
-#include "dialogs/Unit3en.h"
+#include "addressbook/GroupTree.h"
+#include "composer/ComposerWindow.h"
+#include "dialogs/SettingsDialog.h"
+#include "tests/support/Controls.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowSetFixture.h"
 #include "ui/Look.h"
@@ -20,22 +21,17 @@ protected:
     void SetUp() override {
         WindowSetFixture::SetUp();
         if (HasFatalFailure()) return;
-        form = Form1en;
+        form = composer();
         setSettings(QStringLiteral("alice@velkin.test"), QStringLiteral("127.0.0.1"));
     }
 
-    void TearDown() override {
-        setSendingTransportFactory([] { return makeSocketTransport(); });
-        WindowSetFixture::TearDown();
-    }
-
-    static void setSettings(const QString& sender, const QString& smtpServer) {
-        Configen->AdrExpediteur->setText(sender);
-        Configen->AdrSMTP->setText(smtpServer);
+    void setSettings(const QString& sender, const QString& smtpServer) {
+        control<QLineEdit>(settingsDialog(), "senderAddressField")->setText(sender);
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(smtpServer);
     }
 
     // As the user does it: a click on the radio button of the mode.
     void switchTo(QRadioButton* mode) { QTest::mouseClick(mode, Qt::LeftButton); }
 
-    TForm1en* form = nullptr;
+    ComposerWindow* form = nullptr;
 };

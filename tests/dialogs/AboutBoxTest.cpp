@@ -5,7 +5,8 @@
 #include <QTest>
 
 #include "core/AppInfo.h"
-#include "dialogs/Unit4en.h"
+#include "dialogs/AboutBox.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "ui/Look.h"
 
@@ -14,7 +15,7 @@ namespace {
 class AboutBoxTest : public ::testing::Test {
 protected:
     FakePlatform fake;
-    TAProposen box;
+    AboutBox box;
 };
 
 TEST_F(AboutBoxTest, HasNoTitleBarAndAFixedSize) {
@@ -24,27 +25,32 @@ TEST_F(AboutBoxTest, HasNoTitleBarAndAFixedSize) {
 }
 
 TEST_F(AboutBoxTest, TellsInThreeLinesWhatTheProgramIsFor) {
-    const QStringList lines = box.Memo1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines =
+        control<QPlainTextEdit>(&box, "aboutText")->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "Velkin is a particular email client. It allows you to send ");
     EXPECT_EQ(lines[1], "\"velkins\" (in french: \"korbos\"),  that is, standard emails, ");
     EXPECT_EQ(lines[2], "but whose SUBJECT is the message itelf.");
-    EXPECT_TRUE(box.Memo1->isReadOnly());
-    EXPECT_EQ(box.Memo1->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(box.Memo1->viewport()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(box.Memo1->palette().color(QPalette::Base), look::kTan);
-    EXPECT_EQ(box.Memo1->palette().color(QPalette::Text), look::kMaroon);
+    EXPECT_TRUE(control<QPlainTextEdit>(&box, "aboutText")->isReadOnly());
+    EXPECT_EQ(control<QPlainTextEdit>(&box, "aboutText")->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(control<QPlainTextEdit>(&box, "aboutText")->viewport()->cursor().shape(),
+              Qt::PointingHandCursor);
+    EXPECT_EQ(control<QPlainTextEdit>(&box, "aboutText")->palette().color(QPalette::Base),
+              look::kTan);
+    EXPECT_EQ(control<QPlainTextEdit>(&box, "aboutText")->palette().color(QPalette::Text),
+              look::kMaroon);
 }
 
 TEST_F(AboutBoxTest, LinksOpenMailAndPageAndLeaveTheBoxOpen) {
     const struct {
-        look::FlatButton* button;
+        QPushButton* button;
         QString caption;
         QUrl opened;
     } cases[] = {
-        {box.courriel, "&Email to author...",
+        {control<QPushButton>(&box, "emailButton"), "&Email to author...",
          QUrl("mailto:" + appinfo::kAuthorAddress + "?subject=Velkin!")},
-        {box.ouaibe, "Velkin &web page...", QUrl(appinfo::kProductPage)},
+        {control<QPushButton>(&box, "webPageButton"), "Velkin &web page...",
+         QUrl(appinfo::kProductPage)},
     };
     box.show();
     for (const auto& c : cases) {
@@ -61,7 +67,7 @@ TEST_F(AboutBoxTest, LinksOpenMailAndPageAndLeaveTheBoxOpen) {
 TEST_F(AboutBoxTest, CloseEndsTheModalShowing) {
     fake.onModal = [](QDialog* shown) {
         shown->show();
-        auto* close = shown->findChild<QPushButton*>("btQuitter");
+        auto* close = shown->findChild<QPushButton*>("closeButton");
         EXPECT_EQ(close->text(), "&Close");
         QTest::mouseClick(close, Qt::LeftButton);
         EXPECT_FALSE(shown->isVisible());

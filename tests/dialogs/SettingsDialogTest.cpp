@@ -6,7 +6,8 @@
 #include <QTest>
 #include <functional>
 
-#include "dialogs/Unit3en.h"
+#include "dialogs/SettingsDialog.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "ui/Look.h"
 
@@ -16,12 +17,12 @@ namespace {
 class SettingsDialogTest : public ::testing::Test {
 protected:
     FakePlatform fake;
-    TConfigen dialog;
+    SettingsDialog dialog;
 
     void fill(const QString& sender, const QString& server, const QString& smtpUser) {
-        dialog.AdrExpediteur->setText(sender);
-        dialog.AdrSMTP->setText(server);
-        dialog.UserIDSMTP->setText(smtpUser);
+        control<QLineEdit>(&dialog, "senderAddressField")->setText(sender);
+        control<QLineEdit>(&dialog, "smtpServerField")->setText(server);
+        control<QLineEdit>(&dialog, "smtpUserField")->setText(smtpUser);
     }
 };
 
@@ -30,26 +31,28 @@ TEST_F(SettingsDialogTest, StartsWithItsDesignValues) {
     EXPECT_EQ(dialog.size(), QSize(360, 438));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
 
-    EXPECT_EQ(dialog.AccessSMTP->currentIndex(), -1);
-    EXPECT_EQ(dialog.AccessSMTP->count(), 3);
-    EXPECT_EQ(dialog.AccessSMTP->itemText(0), "Free access");
-    EXPECT_EQ(dialog.AccessSMTP->itemText(1), "SMTP Authentification");
-    EXPECT_EQ(dialog.AccessSMTP->itemText(2), "POP3 Authentification");
+    EXPECT_EQ(control<QComboBox>(&dialog, "smtpAccessList")->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(&dialog, "smtpAccessList")->count(), 3);
+    EXPECT_EQ(control<QComboBox>(&dialog, "smtpAccessList")->itemText(0), "Free access");
+    EXPECT_EQ(control<QComboBox>(&dialog, "smtpAccessList")->itemText(1), "SMTP Authentification");
+    EXPECT_EQ(control<QComboBox>(&dialog, "smtpAccessList")->itemText(2), "POP3 Authentification");
 
     QStringList charsets;
-    for (int i = 0; i < dialog.cCharset->count(); ++i) charsets << dialog.cCharset->itemText(i);
+    for (int i = 0; i < control<QComboBox>(&dialog, "charsetList")->count(); ++i)
+        charsets << control<QComboBox>(&dialog, "charsetList")->itemText(i);
     EXPECT_EQ(charsets, (QStringList{"US-ASCII", "ISO-8859-1", "ISO-8859-2", "ISO-8859-3",
                                      "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7",
                                      "ISO-8859-8", "ISO-8859-9", "ISO-8859-10"}));
-    EXPECT_EQ(dialog.cCharset->currentIndex(), 0);
-    EXPECT_TRUE(dialog.confirmer->isChecked());
-    EXPECT_EQ(dialog.confirmer->text(), "Confirm before sending");
-    EXPECT_FALSE(dialog.AccessSMTP->isEditable());
-    EXPECT_FALSE(dialog.cCharset->isEditable());
+    EXPECT_EQ(control<QComboBox>(&dialog, "charsetList")->currentIndex(), 0);
+    EXPECT_TRUE(control<QCheckBox>(&dialog, "confirmBox")->isChecked());
+    EXPECT_EQ(control<QCheckBox>(&dialog, "confirmBox")->text(), "Confirm before sending");
+    EXPECT_FALSE(control<QComboBox>(&dialog, "smtpAccessList")->isEditable());
+    EXPECT_FALSE(control<QComboBox>(&dialog, "charsetList")->isEditable());
 }
 
 TEST_F(SettingsDialogTest, PasswordsAreMaskedButReadAsTyped) {
-    for (QLineEdit* field : {dialog.PassSMTP, dialog.PassPOP3}) {
+    for (QLineEdit* field : {control<QLineEdit>(&dialog, "smtpPasswordField"),
+                             control<QLineEdit>(&dialog, "pop3PasswordField")}) {
         SCOPED_TRACE(field->objectName().toStdString());
         EXPECT_EQ(field->echoMode(), QLineEdit::Password);
         QTest::keyClicks(field, "s3cret word");
@@ -64,9 +67,14 @@ TEST_F(SettingsDialogTest, OnlySenderFieldsRefuseA101stCharacter) {
         QLineEdit* field;
         int keptLength;
     } cases[] = {
-        {dialog.NomExpediteur, 100}, {dialog.AdrExpediteur, 100}, {dialog.AdrSMTP, 101},
-        {dialog.UserIDSMTP, 101},    {dialog.PassSMTP, 101},      {dialog.AdrPOP3, 101},
-        {dialog.UserIDPOP3, 101},    {dialog.PassPOP3, 101},
+        {control<QLineEdit>(&dialog, "senderNameField"), 100},
+        {control<QLineEdit>(&dialog, "senderAddressField"), 100},
+        {control<QLineEdit>(&dialog, "smtpServerField"), 101},
+        {control<QLineEdit>(&dialog, "smtpUserField"), 101},
+        {control<QLineEdit>(&dialog, "smtpPasswordField"), 101},
+        {control<QLineEdit>(&dialog, "pop3ServerField"), 101},
+        {control<QLineEdit>(&dialog, "pop3UserField"), 101},
+        {control<QLineEdit>(&dialog, "pop3PasswordField"), 101},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->objectName().toStdString());
@@ -84,8 +92,8 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
         QString sender, server, smtpUser;  // expected after the button
     };
     const Case cases[] = {
-        {"Cancel", "SpeedButton1", "me@old.example", "smtp.old.example", "new-user"},
-        {"Validate", "btQuitter", "", "smtp.new.example", "new-user"},
+        {"Cancel", "cancelButton", "me@old.example", "smtp.old.example", "new-user"},
+        {"Validate", "validateButton", "", "smtp.new.example", "new-user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +106,9 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
             return shown->result();
         };
         fake.execModal(&dialog);
-        EXPECT_EQ(dialog.AdrExpediteur->text(), c.sender);
-        EXPECT_EQ(dialog.AdrSMTP->text(), c.server);
-        EXPECT_EQ(dialog.UserIDSMTP->text(), c.smtpUser);
+        EXPECT_EQ(control<QLineEdit>(&dialog, "senderAddressField")->text(), c.sender);
+        EXPECT_EQ(control<QLineEdit>(&dialog, "smtpServerField")->text(), c.server);
+        EXPECT_EQ(control<QLineEdit>(&dialog, "smtpUserField")->text(), c.smtpUser);
     }
 }
 
@@ -110,23 +118,30 @@ TEST_F(SettingsDialogTest, TitleBarCloseKeepsEveryChange) {
     fill("me@new.example", "", "new-user");
     dialog.close();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.AdrExpediteur->text(), "me@new.example");
-    EXPECT_EQ(dialog.AdrSMTP->text(), "");
+    EXPECT_EQ(control<QLineEdit>(&dialog, "senderAddressField")->text(), "me@new.example");
+    EXPECT_EQ(control<QLineEdit>(&dialog, "smtpServerField")->text(), "");
 }
 
 TEST_F(SettingsDialogTest, HelpOpensTopic2AndLeavesTheDialogOpen) {
     dialog.show();
-    QTest::mouseClick(dialog.btAide, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&dialog, "helpButton"), Qt::LeftButton);
     EXPECT_EQ(fake.helpTopics, QList<int>{2});
     EXPECT_TRUE(dialog.isVisible());
     dialog.hide();
 }
 
 TEST_F(SettingsDialogTest, FieldsFollowTheTabOrderAndHaveSpokenNames) {
-    const QList<QWidget*> order = {dialog.NomExpediteur, dialog.AdrExpediteur, dialog.AdrSMTP,
-                                   dialog.AccessSMTP,    dialog.UserIDSMTP,    dialog.PassSMTP,
-                                   dialog.AdrPOP3,       dialog.UserIDPOP3,    dialog.PassPOP3,
-                                   dialog.confirmer,     dialog.cCharset};
+    const QList<QWidget*> order = {control<QLineEdit>(&dialog, "senderNameField"),
+                                   control<QLineEdit>(&dialog, "senderAddressField"),
+                                   control<QLineEdit>(&dialog, "smtpServerField"),
+                                   control<QComboBox>(&dialog, "smtpAccessList"),
+                                   control<QLineEdit>(&dialog, "smtpUserField"),
+                                   control<QLineEdit>(&dialog, "smtpPasswordField"),
+                                   control<QLineEdit>(&dialog, "pop3ServerField"),
+                                   control<QLineEdit>(&dialog, "pop3UserField"),
+                                   control<QLineEdit>(&dialog, "pop3PasswordField"),
+                                   control<QCheckBox>(&dialog, "confirmBox"),
+                                   control<QComboBox>(&dialog, "charsetList")};
     for (int i = 0; i + 1 < order.size(); ++i) {
         SCOPED_TRACE(order[i]->objectName().toStdString());
         EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]);

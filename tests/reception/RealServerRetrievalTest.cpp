@@ -9,12 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/WindowSet.h"
+#include "app/Application.h"
 #include "core/Paths.h"
-#include "dialogs/Unit3en.h"
+#include "dialogs/SettingsDialog.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
-#include "reception/Unit6en.h"
+#include "reception/ReceptionDesk.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/MailServers.h"
 #include "ui/Look.h"
@@ -63,16 +64,18 @@ protected:
         ASSERT_TRUE(dir.isValid());
         paths::setCurrentSettingsFile(dir.filePath(QStringLiteral("velkin.ini")));
         fake.fixedNow = QDateTime(QDate(2024, 1, 15), QTime(12, 0));  // one hour east of UTC
-        createWindows();
-        desk = Receptionen;
-        list = desk->SelectionC->list();
-        Configen->AdrPOP3->setText(servers->pop3Address());
-        Configen->UserIDPOP3->setText(kUser);
-        Configen->PassPOP3->setText(MailServers::password(kUser));
+        app = std::make_unique<Application>();
+        desk = app->receptionDesk();
+        list = control<ReceivedListView>(desk, "receivedList")->list();
+        control<QLineEdit>(app->settingsDialog(), "pop3ServerField")
+            ->setText(servers->pop3Address());
+        control<QLineEdit>(app->settingsDialog(), "pop3UserField")->setText(kUser);
+        control<QLineEdit>(app->settingsDialog(), "pop3PasswordField")
+            ->setText(MailServers::password(kUser));
         servers->clearMailbox(kUser);
         for (const QByteArray& raw : kMailbox) servers->dropMessage(kUser, raw);
     }
-    void TearDown() override { destroyWindows(); }
+    void TearDown() override { app.reset(); }
 
     // Dovecot applies the deletions once it has handled the QUIT, just after the client left.
     bool waitForMessageCount(int n) {
@@ -85,28 +88,30 @@ protected:
     FakePlatform fake;
     QTemporaryDir dir;
     MailServers* servers = nullptr;
-    TReceptionen* desk = nullptr;
+    std::unique_ptr<Application> app;
+    ReceptionDesk* desk = nullptr;
     ReceivedListModel* list = nullptr;
 };
 
 TEST_F(RealServerRetrieval, KeepsExactlyTheVelkinsAsNewEntries) {
     list->add(QStringLiteral("0200001010000a\ta\t01/01/2000 00:00\t[T] earlier\t"));
-    desk->btRecupKorbo->click();
+    control<QPushButton>(desk, "getVelkinsButton")->click();
     ASSERT_EQ(fake.errors, QStringList());
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("4 velkin(s) , 2 other message(s) "));
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
+              QStringLiteral("4 velkin(s) , 2 other message(s) "));
     EXPECT_EQ(list->texts(),
               kExpected + QStringList{"1200001010000a\ta\t01/01/2000 00:00\t[T] earlier\t"});
     EXPECT_EQ(servers->messageCount(kUser), 6);  // nothing deleted without the option
 
     // The next retrieval turns these regular and brings them again as new ones.
-    desk->btRecupKorbo->click();
+    control<QPushButton>(desk, "getVelkinsButton")->click();
     EXPECT_EQ(list->rowCount(), 9);
     EXPECT_EQ(list->texts().filter(QRegularExpression(QStringLiteral("^0"))), kExpected);
 }
 
 TEST_F(RealServerRetrieval, DeletesExactlyTheKeptMessagesAtTheEnd) {
-    desk->SupKorbos->setChecked(true);
-    desk->btRecupKorbo->click();
+    control<QCheckBox>(desk, "deleteOnServerBox")->setChecked(true);
+    control<QPushButton>(desk, "getVelkinsButton")->click();
     ASSERT_EQ(fake.errors, QStringList());
     EXPECT_EQ(list->texts(), kExpected);
     ASSERT_TRUE(waitForMessageCount(2));
@@ -117,13 +122,14 @@ TEST_F(RealServerRetrieval, DeletesExactlyTheKeptMessagesAtTheEnd) {
 }
 
 TEST_F(RealServerRetrieval, ARefusedLogInLeavesTheStatusAtConnectionAndTheTimerOff) {
-    Configen->PassPOP3->setText(QStringLiteral("wrong"));
-    desk->Autorecup->setValue(5);
-    desk->btRecupKorbo->click();
+    control<QLineEdit>(app->settingsDialog(), "pop3PasswordField")
+        ->setText(QStringLiteral("wrong"));
+    control<QSpinBox>(desk, "periodSpin")->setValue(5);
+    control<QPushButton>(desk, "getVelkinsButton")->click();
     ASSERT_EQ(fake.errors.size(), 1);
     EXPECT_TRUE(fake.errors[0].startsWith(QStringLiteral("-ERR"))) << fake.errors[0].toStdString();
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("POP3 connection"));
-    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(), QStringLiteral("POP3 connection"));
+    EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(servers->messageCount(kUser), 6);
 }

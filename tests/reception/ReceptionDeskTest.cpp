@@ -13,15 +13,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/WindowSet.h"
-#include "composer/Unit1en.h"
+#include "app/Application.h"
+#include "composer/ComposerWindow.h"
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
-#include "dialogs/Unit3en.h"
+#include "dialogs/SettingsDialog.h"
 #include "reception/ReceivedListFile.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
-#include "reception/Unit6en.h"
+#include "reception/ReceptionDesk.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestFiles.h"
@@ -31,17 +32,17 @@ namespace {
 const QString kEntry = QStringLiteral(
     "0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 14:07\t[T] hello\t");
 
-class ReceptionDesk : public ::testing::Test {
+class ReceptionDeskWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         paths::setCurrentSettingsFile(dir.filePath(QStringLiteral("velkin.ini")));
         fake.fixedNow = QDateTime(QDate(2024, 1, 15), QTime(12, 0));
-        createWindows();
-        desk = Receptionen;
-        list = desk->SelectionC->list();
+        app = std::make_unique<Application>();
+        desk = app->receptionDesk();
+        list = control<ReceivedListView>(desk, "receivedList")->list();
     }
-    void TearDown() override { destroyWindows(); }
+    void TearDown() override { app.reset(); }
 
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     QAbstractButton* button(const char* name) const {
@@ -54,151 +55,154 @@ protected:
 
     FakePlatform fake;
     QTemporaryDir dir;
-    TReceptionen* desk = nullptr;
+    std::unique_ptr<Application> app;
+    ReceptionDesk* desk = nullptr;
     ReceivedListModel* list = nullptr;
 };
 
-TEST_F(ReceptionDesk, ShowsItsControlsUnderTheirNames) {
+TEST_F(ReceptionDeskWindow, ShowsItsControlsUnderTheirNames) {
     EXPECT_EQ(desk->windowTitle(), QStringLiteral("Reception Desk"));
     EXPECT_EQ(desk->size(), QSize(592, 375));
     EXPECT_EQ(desk->minimumSize(), QSize(592, 375));
     EXPECT_FALSE(desk->windowFlags() & Qt::WindowMaximizeButtonHint);
     const QList<std::pair<const char*, QString>> captions = {
-        {"btRecupKorbo", "Get the &Velkins I have..."},
-        {"SupKorbos", "&Delete Velkins on server"},
-        {"btTest", "Test"},
-        {"btRepondre", "&Reply"},
-        {"btTout", "ALL"},
-        {"btRien", "NONE"},
-        {"btSuppr", "D&elete"},
-        {"btSauv", "S&ave"},
-        {"btChargeSel", "&Load"},
-        {"SpeedButton1", "Settings"},
-        {"btAide", "&Help"},
-        {"btFermet", "&Close"},
-        {"btQuitter", "&Quit Velkin"},
+        {"getVelkinsButton", "Get the &Velkins I have..."},
+        {"deleteOnServerBox", "&Delete Velkins on server"},
+        {"testModeBox", "Test"},
+        {"replyButton", "&Reply"},
+        {"checkAllButton", "ALL"},
+        {"checkNoneButton", "NONE"},
+        {"deleteButton", "D&elete"},
+        {"saveButton", "S&ave"},
+        {"loadButton", "&Load"},
+        {"settingsButton", "Settings"},
+        {"helpButton", "&Help"},
+        {"closeButton", "&Close"},
+        {"quitButton", "&Quit Velkin"},
     };
     for (const auto& [name, caption] : captions) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_EQ(button(name)->text(), caption) << name;
     }
-    EXPECT_TRUE(desk->btTest->isHidden());
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("****"));
-    EXPECT_FALSE(desk->Timer1->isActive());
-    EXPECT_EQ(desk->Autorecup->minimum(), 0);
-    EXPECT_EQ(desk->Autorecup->maximum(), 30);
-    EXPECT_EQ(desk->Autorecup->accessibleName(), QStringLiteral("Get every"));
-    EXPECT_EQ(desk->findChild<QHeaderView*>(QStringLiteral("FilesHD"))->count(), 0);
+    EXPECT_TRUE(control<QCheckBox>(desk, "testModeBox")->isHidden());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(), QStringLiteral("****"));
+    EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
+    EXPECT_EQ(control<QSpinBox>(desk, "periodSpin")->minimum(), 0);
+    EXPECT_EQ(control<QSpinBox>(desk, "periodSpin")->maximum(), 30);
+    EXPECT_EQ(control<QSpinBox>(desk, "periodSpin")->accessibleName(), QStringLiteral("Get every"));
+    EXPECT_EQ(desk->findChild<QHeaderView*>(QStringLiteral("columnHeader"))->count(), 0);
 }
 
-TEST_F(ReceptionDesk, PeriodChangeArmsTheTimerFromNow) {
+TEST_F(ReceptionDeskWindow, PeriodChangeArmsTheTimerFromNow) {
     const QList<std::pair<int, int>> cases = {{5, 300000}, {30, 1800000}, {1, 60000}};
     for (const auto& [period, interval] : cases) {
-        desk->Autorecup->setValue(period);
-        EXPECT_TRUE(desk->Timer1->isActive()) << period;
-        EXPECT_EQ(desk->Timer1->interval(), interval) << period;
+        control<QSpinBox>(desk, "periodSpin")->setValue(period);
+        EXPECT_TRUE(control<QTimer>(desk, "retrievalTimer")->isActive()) << period;
+        EXPECT_EQ(control<QTimer>(desk, "retrievalTimer")->interval(), interval) << period;
     }
-    desk->Autorecup->setValue(0);
-    EXPECT_FALSE(desk->Timer1->isActive());
+    control<QSpinBox>(desk, "periodSpin")->setValue(0);
+    EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
 }
 
-TEST_F(ReceptionDesk, CloseStopsAutomaticRetrievalButTheCloseButtonOnlyHides) {
-    desk->Autorecup->setValue(5);
+TEST_F(ReceptionDeskWindow, CloseStopsAutomaticRetrievalButTheCloseButtonOnlyHides) {
+    control<QSpinBox>(desk, "periodSpin")->setValue(5);
     desk->show();
-    desk->Mess->setText(QStringLiteral("old"));
+    control<QLabel>(desk, "statusLabel")->setText(QStringLiteral("old"));
 
     desk->close();  // the title bar's close
-    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
     desk->show();
-    EXPECT_TRUE(desk->Timer1->isActive());
-    EXPECT_EQ(desk->Mess->text(), QString());
+    EXPECT_TRUE(control<QTimer>(desk, "retrievalTimer")->isActive());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(), QString());
 
-    button("btFermet")->click();
+    button("closeButton")->click();
     EXPECT_TRUE(desk->isHidden());
-    EXPECT_TRUE(desk->Timer1->isActive());
+    EXPECT_TRUE(control<QTimer>(desk, "retrievalTimer")->isActive());
 
-    desk->Autorecup->setValue(0);
+    control<QSpinBox>(desk, "periodSpin")->setValue(0);
     desk->show();
-    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
 }
 
-TEST_F(ReceptionDesk, TestModeAddsTwentyNewEntriesAndTurnsEarlierOnesSeen) {
-    desk->btTest->setChecked(true);
-    desk->Autorecup->setValue(5);
+TEST_F(ReceptionDeskWindow, TestModeAddsTwentyNewEntriesAndTurnsEarlierOnesSeen) {
+    control<QCheckBox>(desk, "testModeBox")->setChecked(true);
+    control<QSpinBox>(desk, "periodSpin")->setValue(5);
     list->add(kEntry);
 
-    button("btRecupKorbo")->click();
+    button("getVelkinsButton")->click();
     EXPECT_EQ(list->rowCount(), 21);
     EXPECT_EQ(
         list->texts().filter(QRegularExpression(QStringLiteral("^0202401150000Monadr"))).size(),
         20);
     EXPECT_EQ(list->text(20), QStringLiteral("1") + kEntry.mid(1));
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("0 velkin(s) "));
-    EXPECT_TRUE(desk->Timer1->isActive());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(), QStringLiteral("0 velkin(s) "));
+    EXPECT_TRUE(control<QTimer>(desk, "retrievalTimer")->isActive());
     EXPECT_TRUE(fake.errors.isEmpty());
 
     // The second run turns the first one's entries regular; the new ones sort above them.
-    button("btRecupKorbo")->click();
+    button("getVelkinsButton")->click();
     EXPECT_EQ(list->rowCount(), 41);
     EXPECT_EQ(list->texts().filter(QRegularExpression(QStringLiteral("^0"))).size(), 20);
     EXPECT_TRUE(list->text(0).startsWith(QLatin1Char('0')));
     EXPECT_TRUE(list->text(20).startsWith(QLatin1Char('1')));
 }
 
-TEST_F(ReceptionDesk, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
+TEST_F(ReceptionDeskWindow, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
     ScriptedServer server({"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER  ann ", "S: +OK",
                            "C: PASS pw ", "S: +OK", "C: STAT", "S: +OK 0 0", "C: Quit"});
-    Configen->AdrPOP3->setText(server.address());
-    Configen->UserIDPOP3->setText(QStringLiteral(" ann "));
-    Configen->PassPOP3->setText(QStringLiteral("pw "));
-    desk->Autorecup->setValue(5);
+    control<QLineEdit>(app->settingsDialog(), "pop3ServerField")->setText(server.address());
+    control<QLineEdit>(app->settingsDialog(), "pop3UserField")->setText(QStringLiteral(" ann "));
+    control<QLineEdit>(app->settingsDialog(), "pop3PasswordField")->setText(QStringLiteral("pw "));
+    control<QSpinBox>(desk, "periodSpin")->setValue(5);
     list->add(kEntry);
 
-    button("btRecupKorbo")->click();
+    button("getVelkinsButton")->click();
     ASSERT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("0 velkin(s)  - (No message)"));
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
+              QStringLiteral("0 velkin(s)  - (No message)"));
     EXPECT_EQ(list->text(0).left(1), QStringLiteral("1"));
-    EXPECT_TRUE(desk->Timer1->isActive());
+    EXPECT_TRUE(control<QTimer>(desk, "retrievalTimer")->isActive());
     EXPECT_TRUE(fake.errors.isEmpty());
 }
 
-TEST_F(ReceptionDesk, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
+TEST_F(ReceptionDeskWindow, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
     ScriptedServer server(
         {"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann", "S: -ERR go away", "C: Quit"});
-    Configen->AdrPOP3->setText(server.address());
-    Configen->UserIDPOP3->setText(QStringLiteral("ann"));
-    desk->Autorecup->setValue(5);
+    control<QLineEdit>(app->settingsDialog(), "pop3ServerField")->setText(server.address());
+    control<QLineEdit>(app->settingsDialog(), "pop3UserField")->setText(QStringLiteral("ann"));
+    control<QSpinBox>(desk, "periodSpin")->setValue(5);
 
-    button("btRecupKorbo")->click();
+    button("getVelkinsButton")->click();
     EXPECT_EQ(fake.errors, QStringList{QStringLiteral("-ERR go away")});
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("POP3 connection"));
-    EXPECT_FALSE(desk->Timer1->isActive());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(), QStringLiteral("POP3 connection"));
+    EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
     EXPECT_FALSE(desk->retrieving());
 }
 
-TEST_F(ReceptionDesk, ASecondRetrievalIsRefusedWhileOneWaitsOnTheServer) {
+TEST_F(ReceptionDeskWindow, ASecondRetrievalIsRefusedWhileOneWaitsOnTheServer) {
     ScriptedServer server({"WAIT 400", "S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann",
                            "S: +OK", "C: PASS pw", "S: +OK", "C: STAT", "S: +OK 0 0", "C: Quit"});
-    Configen->AdrPOP3->setText(server.address());
-    Configen->UserIDPOP3->setText(QStringLiteral("ann"));
-    Configen->PassPOP3->setText(QStringLiteral("pw"));
+    control<QLineEdit>(app->settingsDialog(), "pop3ServerField")->setText(server.address());
+    control<QLineEdit>(app->settingsDialog(), "pop3UserField")->setText(QStringLiteral("ann"));
+    control<QLineEdit>(app->settingsDialog(), "pop3PasswordField")->setText(QStringLiteral("pw"));
     bool pressedWhileRunning = false;
     QTimer::singleShot(100, desk, [&] {
         pressedWhileRunning = desk->retrieving();
-        button("btRecupKorbo")->click();  // returns at once
-        desk->Timer1Timer();
+        button("getVelkinsButton")->click();  // returns at once
+        desk->retrieve();
     });
 
-    button("btRecupKorbo")->click();
+    button("getVelkinsButton")->click();
     EXPECT_TRUE(pressedWhileRunning);
     ASSERT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
-    EXPECT_EQ(desk->Mess->text(), QStringLiteral("0 velkin(s)  - (No message)"));
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
+              QStringLiteral("0 velkin(s)  - (No message)"));
     EXPECT_TRUE(fake.errors.isEmpty());
 }
 
-TEST_F(ReceptionDesk, ReplyNeedsExactlyOneCheckedRow) {
+TEST_F(ReceptionDeskWindow, ReplyNeedsExactlyOneCheckedRow) {
     const QString longSubject = QStringLiteral("[T] ") + QString(150, QLatin1Char('x'));
     const QString longEntry = QStringLiteral(
                                   "1202401010000bob@x.test\tbob@x.test\t01/01/2024 "
@@ -220,28 +224,29 @@ TEST_F(ReceptionDesk, ReplyNeedsExactlyOneCheckedRow) {
         SCOPED_TRACE(c.name);
         list->setTexts({kEntry, longEntry});
         for (int row = 0; row < 2; ++row) list->setChecked(row, c.checked[row]);
-        Form1en->chxMultiples->setChecked(true);
-        Form1en->AdrVelkin->setText(QStringLiteral("before"));
-        Form1en->LibVelkin->setText(QStringLiteral("before"));
+        control<QRadioButton>(app->composer(), "manyRecipientsButton")->setChecked(true);
+        control<QLineEdit>(app->composer(), "addressField")->setText(QStringLiteral("before"));
+        control<QLineEdit>(app->composer(), "velkinText")->setText(QStringLiteral("before"));
 
-        button("btRepondre")->click();
-        EXPECT_EQ(Form1en->AdrVelkin->text(), c.address);
-        EXPECT_EQ(Form1en->LibVelkin->text(), c.text);
+        button("replyButton")->click();
+        EXPECT_EQ(control<QLineEdit>(app->composer(), "addressField")->text(), c.address);
+        EXPECT_EQ(control<QLineEdit>(app->composer(), "velkinText")->text(), c.text);
         const bool replied = c.address != QStringLiteral("before");
-        EXPECT_EQ(Form1en->chxUnique->isChecked(), replied);
+        EXPECT_EQ(control<QRadioButton>(app->composer(), "uniqueRecipientButton")->isChecked(),
+                  replied);
         if (replied) {
-            EXPECT_EQ(Form1en->LibVelkin->selectedText(), c.text);
+            EXPECT_EQ(control<QLineEdit>(app->composer(), "velkinText")->selectedText(), c.text);
         }
         EXPECT_EQ(list->isChecked(0), c.checked[0]);
         EXPECT_EQ(list->isChecked(1), c.checked[1]);
     }
 }
 
-TEST_F(ReceptionDesk, CheckAllNoneDeleteAndToggles) {
+TEST_F(ReceptionDeskWindow, CheckAllNoneDeleteAndToggles) {
     list->setTexts({QStringLiteral("1a\ta"), QStringLiteral("1b\tb"), QStringLiteral("1c\tc")});
     desk->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
-    ReceivedListView* view = desk->SelectionC;
+    ReceivedListView* view = control<ReceivedListView>(desk, "receivedList");
     QWidget* viewport = view->viewport();
     const QRect second = view->visualRect(list->index(1));
 
@@ -258,35 +263,35 @@ TEST_F(ReceptionDesk, CheckAllNoneDeleteAndToggles) {
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_FALSE(list->isChecked(1));
 
-    button("btSuppr")->click();  // nothing checked: nothing removed
+    button("deleteButton")->click();  // nothing checked: nothing removed
     EXPECT_EQ(list->rowCount(), 3);
-    button("btTout")->click();
+    button("checkAllButton")->click();
     EXPECT_EQ(list->checkedCount(), 3);
-    button("btRien")->click();
+    button("checkNoneButton")->click();
     EXPECT_EQ(list->checkedCount(), 0);
     list->setChecked(0, true);
     list->setChecked(2, true);
-    button("btSuppr")->click();
+    button("deleteButton")->click();
     EXPECT_EQ(list->texts(), QStringList{QStringLiteral("1b\tb")});
-    button("btTout")->click();
-    button("btSuppr")->click();
+    button("checkAllButton")->click();
+    button("deleteButton")->click();
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_TRUE(fake.confirmations.isEmpty());
 }
 
-TEST_F(ReceptionDesk, FrameButtonsReachSettingsAndHelp) {
-    button("SpeedButton1")->click();
-    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{Configen});
-    button("btAide")->click();
+TEST_F(ReceptionDeskWindow, FrameButtonsReachSettingsAndHelp) {
+    button("settingsButton")->click();
+    EXPECT_EQ(fake.modalDialogs, QList<QDialog*>{app->settingsDialog()});
+    button("helpButton")->click();
     EXPECT_EQ(fake.helpTopics, QList<int>{9});
 }
 
-TEST_F(ReceptionDesk, SavingWritesEveryRowAfterMarkingThemSeen) {
+TEST_F(ReceptionDeskWindow, SavingWritesEveryRowAfterMarkingThemSeen) {
     list->setTexts({QStringLiteral("0b\tnew"), QStringLiteral("1a\told")});
     list->setChecked(0, true);
     fake.nextSaveFileName = path("list.kbo");
 
-    button("btSauv")->click();
+    button("saveButton")->click();
     // Marked in place: the formerly new row stays on top.
     EXPECT_EQ(readFile(path("list.kbo")), QByteArray("1b\tnew\r\n1a\told\r\n"));
     EXPECT_EQ(list->texts(), (QStringList{"1b\tnew", "1a\told"}));
@@ -298,26 +303,26 @@ TEST_F(ReceptionDesk, SavingWritesEveryRowAfterMarkingThemSeen) {
     EXPECT_EQ(fake.saveRequests[0].initialPath, QString());
 
     fake.nextSaveFileName.clear();  // cancelled: the last name is still offered next time
-    button("btSauv")->click();
-    button("btSauv")->click();
+    button("saveButton")->click();
+    button("saveButton")->click();
     EXPECT_EQ(fake.saveRequests[2].initialPath, path("list.kbo"));
 
     fake.nextSaveFileName = dir.filePath(QStringLiteral("missing/list.kbo"));
-    button("btSauv")->click();
+    button("saveButton")->click();
     ASSERT_EQ(fake.errors.size(), 1);
     EXPECT_TRUE(fake.errors[0].startsWith(QStringLiteral("Impossible d'écrire dans ") +
                                           dir.filePath(QStringLiteral("missing/list.kbo")) + '\n'))
         << fake.errors[0].toStdString();
 }
 
-TEST_F(ReceptionDesk, LoadingAsksFirstWhenTheListHoldsRows) {
+TEST_F(ReceptionDeskWindow, LoadingAsksFirstWhenTheListHoldsRows) {
     writeFile(path("in.kbo"), "0z\tnew\r\n1y\told\n");
     fake.nextOpenFileName = path("in.kbo");
     const QString question =
         QStringLiteral("Warning: Current list will be deleted\nDo you really want to load a file?");
 
     // Empty list: no question.
-    button("btChargeSel")->click();
+    button("loadButton")->click();
     EXPECT_TRUE(fake.confirmations.isEmpty());
     EXPECT_EQ(list->texts(), (QStringList{"0z\tnew", "1y\told"}));  // no seen-marking
     ASSERT_EQ(fake.openRequests.size(), 1);
@@ -327,35 +332,35 @@ TEST_F(ReceptionDesk, LoadingAsksFirstWhenTheListHoldsRows) {
 
     list->setChecked(0, true);
     fake.confirmAnswers = {false};
-    button("btChargeSel")->click();
+    button("loadButton")->click();
     EXPECT_EQ(fake.confirmations, QStringList{question});
     EXPECT_EQ(fake.openRequests.size(), 1);  // no dialog after "no"
     EXPECT_TRUE(list->isChecked(0));
 
     fake.nextOpenFileName.clear();  // dialog cancelled
-    button("btChargeSel")->click();
+    button("loadButton")->click();
     EXPECT_EQ(list->rowCount(), 2);
     EXPECT_EQ(fake.openRequests.last().initialPath, path("in.kbo"));
 
     fake.nextOpenFileName = path("absent.kbo");  // cannot be read: the list stays
-    button("btChargeSel")->click();
+    button("loadButton")->click();
     EXPECT_EQ(fake.errors.size(), 1);
     EXPECT_EQ(list->rowCount(), 2);
     EXPECT_TRUE(list->isChecked(0));
 }
 
-TEST_F(ReceptionDesk, SaveThenLoadGivesTheSameRowsSeenAndUnchecked) {
+TEST_F(ReceptionDeskWindow, SaveThenLoadGivesTheSameRowsSeenAndUnchecked) {
     list->setTexts({kEntry, QStringLiteral("1x\tother")});
     list->setChecked(1, true);
     fake.nextSaveFileName = path("round.kbo");
     fake.nextOpenFileName = path("round.kbo");
-    button("btSauv")->click();
-    button("btChargeSel")->click();
+    button("saveButton")->click();
+    button("loadButton")->click();
     EXPECT_EQ(list->texts(), (QStringList{QStringLiteral("1") + kEntry.mid(1), "1x\tother"}));
     EXPECT_EQ(list->checkedCount(), 0);
 }
 
-TEST_F(ReceptionDesk, TheReceivedListFileKeepsCheckMarksAcrossARestart) {
+TEST_F(ReceptionDeskWindow, TheReceivedListFileKeepsCheckMarksAcrossARestart) {
     const QList<ReceivedRow> rows = {{QStringLiteral("1b\tb"), true},
                                      {QStringLiteral("1A\ta"), false},
                                      {QStringLiteral("0c\tc"), true}};
@@ -368,20 +373,20 @@ TEST_F(ReceptionDesk, TheReceivedListFileKeepsCheckMarksAcrossARestart) {
     EXPECT_THROW(desk->loadReceivedList(path("absent.ini")), std::exception);
 }
 
-TEST_F(ReceptionDesk, TheHeaderIsBuiltOnTheFirstDrawWithMeasuredWidths) {
+TEST_F(ReceptionDeskWindow, TheHeaderIsBuiltOnTheFirstDrawWithMeasuredWidths) {
     list->add(kEntry);
     desk->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
     QTest::qWait(20);
-    ColumnHeader* header = desk->FilesHD;
+    ColumnHeader* header = control<ColumnHeader>(desk, "columnHeader");
     ASSERT_EQ(header->count(), 5);
-    EXPECT_FALSE(Form1en->EnteteAFaire);
-    QFont bold = desk->SelectionC->font();
+    EXPECT_FALSE(control<ReceivedListView>(desk, "receivedList")->headerPending());
+    QFont bold = control<ReceivedListView>(desk, "receivedList")->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     const int sender = metrics.horizontalAdvance(QString(20, QLatin1Char('X')));
     const int date = metrics.horizontalAdvance(QStringLiteral("jj/mm/aaaa hh:mm"));
-    const int rest = desk->SelectionC->width() - (sender + date);
+    const int rest = control<ReceivedListView>(desk, "receivedList")->width() - (sender + date);
     EXPECT_EQ((QList<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
                           header->sectionSize(3), header->sectionSize(4)}),
               (QList<int>{0, sender, date, rest, 50}));
@@ -389,7 +394,7 @@ TEST_F(ReceptionDesk, TheHeaderIsBuiltOnTheFirstDrawWithMeasuredWidths) {
               (QList<int>{sender, date, rest, -1}));
 }
 
-TEST_F(ReceptionDesk, StoredWidthsAreUsedAndResizesAreStored) {
+TEST_F(ReceptionDeskWindow, StoredWidthsAreUsedAndResizesAreStored) {
     ProfileFile profile(paths::currentSettingsFile());
     profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab1"), 0);
     profile.writeInteger(QStringLiteral("Reception"), QStringLiteral("postab2"), 90);
@@ -399,7 +404,7 @@ TEST_F(ReceptionDesk, StoredWidthsAreUsedAndResizesAreStored) {
     desk->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
     QTest::qWait(20);
-    ColumnHeader* header = desk->FilesHD;
+    ColumnHeader* header = control<ColumnHeader>(desk, "columnHeader");
     ASSERT_EQ(header->count(), 5);
     EXPECT_EQ(header->sectionSize(1), 0);  // only a resize turns 0 into 20
     EXPECT_EQ(header->sectionSize(2), 90);
@@ -408,24 +413,24 @@ TEST_F(ReceptionDesk, StoredWidthsAreUsedAndResizesAreStored) {
 
     // The first section snaps back to 0 and nothing is stored.
     header->resizeSection(0, 40);
-    desk->FilesHDSectionResize(0);
+    emit control<ColumnHeader>(desk, "columnHeader")->userResized(0);
     EXPECT_EQ(header->sectionSize(0), 0);
     EXPECT_EQ(postab(4), 333);
 
     // A visible section dragged shut stays 20 wide; every section from 1 on is stored.
     header->resizeSection(2, 0);
-    desk->FilesHDSectionResize(2);
+    emit control<ColumnHeader>(desk, "columnHeader")->userResized(2);
     EXPECT_EQ(header->sectionSize(2), 20);
     EXPECT_EQ((QList<int>{postab(1), postab(2), postab(3), postab(4)}),
               (QList<int>{0, 20, 200, 50}));
 }
 
-TEST_F(ReceptionDesk, DraggingASectionEdgeStoresTheWidthOnRelease) {
+TEST_F(ReceptionDeskWindow, DraggingASectionEdgeStoresTheWidthOnRelease) {
     list->add(kEntry);
     desk->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
     QTest::qWait(20);
-    ColumnHeader* header = desk->FilesHD;
+    ColumnHeader* header = control<ColumnHeader>(desk, "columnHeader");
     const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
     const int y = header->height() / 2;
     const int before = header->sectionSize(2);

@@ -3,16 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
 
-#include "app/WindowSet.h"
+#include "addressbook/GroupEditor.h"
+#include "app/Application.h"
+#include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/SettingsDialog.h"
+#include "reception/ReceptionDesk.h"
+#include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ListEntries.h"
 #include "tests/support/TestFiles.h"
+#include "ui/ProgressBox.h"
 
 // A data folder of its own (the marker file in it too) with the fake platform answering every
-// box; whatever windows the test created are destroyed and the globals cleared after it.
+// box; the settings file in use is forgotten after it.
 class DataFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,7 +30,6 @@ protected:
     }
 
     void TearDown() override {
-        destroyWindows();
         paths::setDataDir(QString());
         paths::setMarkerFilePath(appinfo::kDefaultMarkerFile);
         paths::setCurrentSettingsFile(QString());
@@ -40,6 +47,20 @@ protected:
     void SetUp() override {
         DataFolderFixture::SetUp();
         if (HasFatalFailure()) return;
-        createWindows();
+        app = std::make_unique<Application>();
     }
+
+    void TearDown() override {
+        app.reset();
+        DataFolderFixture::TearDown();
+    }
+
+    ComposerWindow* composer() const { return app->composer(); }
+    SettingsDialog* settingsDialog() const { return app->settingsDialog(); }
+    GroupEditor* groupEditor() const { return app->groupEditor(); }
+    AboutBox* aboutBox() const { return app->aboutBox(); }
+    ProgressBox* progressBox() const { return app->progressBox(); }
+    ReceptionDesk* desk() const { return app->receptionDesk(); }
+
+    std::unique_ptr<Application> app;
 };
