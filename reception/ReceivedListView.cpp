@@ -37,7 +37,7 @@ QString fieldsFrom(const QString& entry, int first) {
 
 }  // namespace
 
-// ---- FilesHD ----
+// ---- column header ----
 
 ColumnHeader::ColumnHeader(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), sections_(new QStandardItemModel(0, 0, this)) {
@@ -176,7 +176,7 @@ void ReceivedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
 }
 
-// ---- SelectionC ----
+// ---- received list ----
 
 ReceivedListView::ReceivedListView(ColumnHeader* header, QWidget* parent)
     : QListView(parent), list_(new ReceivedListModel(this)), header_(header) {
