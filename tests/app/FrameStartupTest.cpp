@@ -229,10 +229,10 @@ TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
     const QString stamp = ".unread-20260314-150926";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        destroyWindows();
+        app.reset();
         for (const QString& name : QDir(dataDir.path()).entryList(QDir::Files))
             QFile::remove(dataDir.filePath(name));
-        createWindows();
+        app = std::make_unique<Application>();
         writeFile(dataFile(c.file), c.bytes);
         fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
         answerSettingsDialog();

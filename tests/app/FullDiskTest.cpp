@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "addressbook/LineText.h"
 #include "addressbook/TreeText.h"
-#include "app/ProfileFile.h"
-#include "app/SafeFile.h"
+#include "core/LineText.h"
+#include "core/ProfileFile.h"
+#include "core/SafeFile.h"
 #include "reception/ReceivedListFile.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinters.h"

@@ -2,7 +2,7 @@
 // or a NUL, and are written and read back unchanged.
 #include <cstdlib>
 
-#include "addressbook/LineText.h"
+#include "core/LineText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes =

@@ -2,7 +2,7 @@
 // written, and a neighbouring key keeps its value.
 #include <cstdlib>
 
-#include "app/ProfileFile.h"
+#include "core/ProfileFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes =
