@@ -2,12 +2,25 @@
 #include <QCommandLineParser>
 
 #include "app/Application.h"
+#include "cli/CommandLine.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "ui/HelpViewer.h"
 
+namespace {
+
+// A sub-command runs without a display: no window, no QApplication.
+int runWithoutWindows(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    return runSubCommand(QCoreApplication::arguments());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && isSubCommand(argv[1])) return runWithoutWindows(argc, argv);
+
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(appinfo::kTitle);
     // Hiding the composer around a dialog must not end the program: only its close does.

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kVelkinTextLimit = 100;
-
 QCheckBox* checkBox(const QString& caption, const char* name, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));

@@ -5,6 +5,9 @@
 // The composer's enabling rules, on plain values. Texts are taken as typed: nothing is trimmed,
 // so a text of blanks counts as filled.
 
+// The most characters a velkin's text holds, as typed in the composer.
+constexpr int kVelkinTextLimit = 100;
+
 // The address field holds an at sign, and its first at sign is not its last character.
 bool addressTestPasses(const QString& address);
 

@@ -21,9 +21,9 @@ void onUiThread(const std::function<void()>& call) {
         QMetaObject::invokeMethod(application, call, Qt::BlockingQueuedConnection);
 }
 
-QString failureText(const std::exception& failure) {
-    if (const auto* mail = dynamic_cast<const MailError*>(&failure)) return mail->text();
-    return QString::fromLocal8Bit(failure.what());
+MailError asMailError(const std::exception& failure) {
+    if (const auto* mail = dynamic_cast<const MailError*>(&failure)) return *mail;
+    return MailError(QString::fromLocal8Bit(failure.what()));
 }
 
 // The mail part of a send, run as a whole on one worker thread so that every session lives
@@ -131,7 +131,7 @@ void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment
     if (!oneAddress) ui.setSendToListEnabled(false);
     ui.setSendEnabled(false);
 
-    std::optional<QString> failure;
+    std::optional<MailError> failure;
     try {
         ui.setStepText(oneAddress ? QStringLiteral("Message Preparation")
                                   : QStringLiteral("Message Preparation "));
@@ -139,7 +139,7 @@ void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment
         Transmission transmission(kind, ui, environment, values);
         runOffUiThread([&] { transmission.run(); });
     } catch (const std::exception& error) {
-        failure = failureText(error);
+        failure = asMailError(error);
     }
 
     if (oneAddress) {
@@ -158,5 +158,5 @@ void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment
         ui.setSendToListEnabled(true);
         ui.reapplySendRule();
     }
-    if (failure) ui.showError(*failure);
+    if (failure) ui.reportFailure(*failure);
 }

@@ -6,6 +6,7 @@
 
 #include "composer/VelkinMessage.h"
 #include "mail/LineTransport.h"
+#include "mail/MailError.h"
 
 // What a send needs from the windows. Every call comes on the user-interface thread.
 class SendingUi {
@@ -31,6 +32,8 @@ public:
     virtual void setPop3LoginDone() = 0;
     virtual void showMessage(const QString& text) = 0;
     virtual void showError(const QString& text) = 0;
+    // A failed send; callers that act on the failure's kind look at the whole error.
+    virtual void reportFailure(const MailError& error) { showError(error.text()); }
 };
 
 using TransportFactory = std::function<std::unique_ptr<LineTransport>()>;

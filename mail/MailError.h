@@ -3,17 +3,30 @@
 #include <QString>
 #include <stdexcept>
 
+// What kind of failure a MailError is, for callers that act on it rather than show it.
+enum class MailFailure {
+    Other,        // a server's refusal (see serverLine()) or a broken dialogue
+    Unreachable,  // no connection could be made: refused, no route, unknown host
+    TimedOut,     // the server took too long to connect or answer
+};
+
 // A failure of a mail session. text() is exactly what the user is shown; serverLine() is the
 // server's own reply line when the failure came from a reply (untrusted text, kept apart).
 class MailError : public std::runtime_error {
 public:
-    explicit MailError(const QString& text, const QString& serverLine = {})
-        : std::runtime_error(text.toStdString()), text_(text), serverLine_(serverLine) {}
+    explicit MailError(const QString& text, const QString& serverLine = {},
+                       MailFailure failure = MailFailure::Other)
+        : std::runtime_error(text.toStdString()),
+          text_(text),
+          serverLine_(serverLine),
+          failure_(failure) {}
 
     const QString& text() const { return text_; }
     const QString& serverLine() const { return serverLine_; }
+    MailFailure failure() const { return failure_; }
 
 private:
     QString text_;
     QString serverLine_;
+    MailFailure failure_;
 };

@@ -19,8 +19,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+MailFailure failureOf(int errorNumber) {
+    switch (errorNumber) {
+        case ETIMEDOUT:
+            return MailFailure::TimedOut;
+        case ECONNREFUSED:
+        case ENETUNREACH:
+        case ENETDOWN:
+        case EHOSTUNREACH:
+        case EHOSTDOWN:
+        case EADDRNOTAVAIL:
+            return MailFailure::Unreachable;
+        default:
+            return errorNumber == hostNotFoundError() ? MailFailure::Unreachable
+                                                      : MailFailure::Other;
+    }
+}
+
 [[noreturn]] void failWithSocketError(int errorNumber) {
-    throw MailError(socketErrorText(errorNumber));
+    throw MailError(socketErrorText(errorNumber), {}, failureOf(errorNumber));
 }
 
 // The addresses to try, in the resolver's order. "LOCALHOST" and literal addresses never go

@@ -197,7 +197,8 @@ struct TlsChannel::Impl {
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
                         .count();
-                if (left <= 0) throw MailError(tlsTimedOutText(endpoint));
+                if (left <= 0)
+                    throw MailError(tlsTimedOutText(endpoint), {}, MailFailure::TimedOut);
                 pollfd entry{fd, events, 0};
                 const int ready = ::poll(&entry, 1, int(left));
                 if (ready > 0) break;

@@ -21,6 +21,7 @@ struct MessageStep {
     QString status;
     QString subject;
     QString entry;  // null when the message is no velkin
+    HeaderFields fields;
 };
 
 // The messages read and not yet shown. The worker adds to it and the user-interface thread
@@ -43,12 +44,18 @@ public:
         }
         if (steps.isEmpty()) return;
         QStringList entries;
-        for (const MessageStep& step : steps)
-            if (!step.entry.isNull()) entries.append(step.entry);
+        QList<HeaderFields> velkins;
+        for (const MessageStep& step : steps) {
+            if (step.entry.isNull()) continue;
+            entries.append(step.entry);
+            velkins.append(step.fields);
+        }
         // The texts of the steps before the last would only flash by.
         desk.setStatus(steps.constLast().status);
         desk.setStepText(steps.constLast().subject);
-        if (!entries.isEmpty()) desk.addEntries(entries);
+        if (entries.isEmpty()) return;
+        desk.addEntries(entries);
+        desk.addVelkins(velkins);
     }
 
 private:
@@ -75,7 +82,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             ++kept;
             entry = makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
         }
-        if (pending.add({status, fields.subject, entry}))
+        if (pending.add({status, fields.subject, entry, fields}))
             post([&pending, &desk] { pending.showOn(desk); });
         return !entry.isNull() && request.deleteKept;
     });

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
 
 // What a retrieval does to the window between its network steps.
@@ -13,6 +14,8 @@ public:
     virtual void setStatus(const QString& text) = 0;
     virtual void setStepText(const QString& text) = 0;        // the progress box's text line
     virtual void addEntries(const QStringList& entries) = 0;  // in the order read
+    // The header fields of the same velkins, for a desk that shows more than the entries.
+    virtual void addVelkins(const QList<HeaderFields>&) {}
     virtual void hideProgress() = 0;
     virtual void pump() = 0;  // lets queued events run once the dialogue is over
 };

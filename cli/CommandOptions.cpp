@@ -1,0 +1,49 @@
+#include "cli/CommandOptions.h"
+
+#include <sysexits.h>
+
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "core/Paths.h"
+#include "core/ProfileFile.h"
+
+CommandOptions::CommandOptions(const QString& command, const QString& description)
+    : dataDir_(QStringLiteral("data-dir"),
+               QStringLiteral("Read the settings and data files in DIR instead of the program's "
+                              "folder."),
+               QStringLiteral("DIR")),
+      verbose_(QStringLiteral("verbose"), QStringLiteral("Write the steps on standard error.")) {
+    parser_.setApplicationDescription(description + QStringLiteral("\n\n") + exitStatusTable());
+    parser_.addHelpOption();
+    parser_.addOption(dataDir_);
+    parser_.addOption(verbose_);
+    parser_.addPositionalArgument(command, QString(), command);
+}
+
+std::optional<int> CommandOptions::parse(const QStringList& arguments) {
+    QStringList before = arguments;
+    const qsizetype dashes = arguments.indexOf(QStringLiteral("--"));
+    if (dashes >= 0) {
+        before = arguments.mid(0, dashes);
+        afterDashes_ = arguments.mid(dashes + 1).join(QLatin1Char(' '));
+    }
+    // The sub-command's name is not one of its own arguments.
+    before.removeAt(1);
+    if (!parser_.parse(before)) {
+        printError(parser_.errorText());
+        return EX_USAGE;
+    }
+    if (parser_.isSet(QStringLiteral("help"))) {
+        std::fputs(parser_.helpText().toLocal8Bit().constData(), stdout);
+        return EX_OK;
+    }
+    paths::setDataDir(parser_.value(dataDir_));
+    return std::nullopt;
+}
+
+StoredSettings CommandOptions::readStoredSettings() const {
+    paths::setCurrentSettingsFile(paths::settingsFilePath());
+    return readSettings(ProfileFile(paths::currentSettingsFile()));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <optional>
+
+#include "core/StoredSettings.h"
+
+// The options every sub-command shares, and the parsing that turns a bad line into the usage
+// exit status instead of ending the program.
+class CommandOptions {
+public:
+    CommandOptions(const QString& command, const QString& description);
+
+    QCommandLineParser& parser() { return parser_; }
+    // Parses the arguments before a "--" (the program and sub-command names included). Gives an
+    // exit status when the run ends here: the help printed, or a usage error reported.
+    std::optional<int> parse(const QStringList& arguments);
+    // What follows the first "--", joined by blanks; null when there is no "--".
+    const QString& afterDashes() const { return afterDashes_; }
+
+    bool verbose() const { return parser_.isSet(verbose_); }
+    // The settings file of --data-dir or the program's folder, as the windows read it.
+    StoredSettings readStoredSettings() const;
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption dataDir_;
+    QCommandLineOption verbose_;
+    QString afterDashes_;
+};

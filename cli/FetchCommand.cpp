@@ -1,0 +1,99 @@
+#include "cli/FetchCommand.h"
+
+#include <sysexits.h>
+
+#include <QDateTime>
+#include <QFile>
+
+#include "cli/CommandOptions.h"
+#include "cli/Console.h"
+#include "cli/ConsoleDesk.h"
+#include "cli/ExitCodes.h"
+#include "cli/FetchedVelkins.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
+#include "core/SafeFile.h"
+#include "reception/ReceivedListFile.h"
+#include "reception/ReceivedListModel.h"
+
+namespace {
+
+// The received list file with the new entries added as the desk adds them: the old ones seen,
+// their check marks kept, the new ones unseen. Gives the failure's text, empty on success.
+QString mergeIntoReceivedList(const QStringList& entries) {
+    const QString path =
+        paths::dataFilePath(paths::currentSettingsFile(), appinfo::kReceivedListFileName);
+    ReceivedListModel list;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        list.setRows(readReceivedList(file.readAll()));
+    }
+    list.markAllSeen();
+    list.addAll(entries);
+    const QString failure = writeFileSafely(path, writeReceivedList(list.rows()));
+    return failure.isEmpty() ? failure : QStringLiteral("Cannot write %1: %2").arg(path, failure);
+}
+
+}  // namespace
+
+int runFetch(const QStringList& arguments) {
+    CommandOptions options(
+        QStringLiteral("fetch"),
+        QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings, one "
+                       "a line (date, sender, address, text, tab-separated) or as JSON; the "
+                       "status line goes to standard error."));
+    QCommandLineParser& parser = options.parser();
+    const QCommandLineOption deleteKept(QStringLiteral("delete"),
+                                        QStringLiteral("Delete the velkins on the server."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("tsv (the default) or json."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("tsv"));
+    const QCommandLineOption merge(
+        QStringLiteral("merge"),
+        QStringLiteral("Add them to the received list file too, as the reception desk does."));
+    parser.addOptions({deleteKept, format, merge});
+    if (const std::optional<int> ended = options.parse(arguments)) return *ended;
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("tsv") && formatName != QLatin1String("json")) {
+        printError(QStringLiteral("Unknown format \"%1\": tsv or json.").arg(formatName));
+        return EX_USAGE;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        printError(QStringLiteral("fetch takes no argument; see velkin fetch --help."));
+        return EX_USAGE;
+    }
+
+    const MailSettings mail = options.readStoredSettings().mail;
+    if (mail.pop3Server.isEmpty()) {
+        printError(QStringLiteral("The settings name no POP3 server (%1).")
+                       .arg(paths::currentSettingsFile()));
+        return EX_CONFIG;
+    }
+    RetrievalRequest request;
+    request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
+    request.deleteKept = parser.isSet(deleteKept);
+    request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
+
+    ConsoleDesk desk(options.verbose());
+    try {
+        Pop3Session session;
+        printError(retrieveVelkins(session, request, desk));
+    } catch (const MailError& error) {
+        printError(error.text());
+        return exitCodeOf(error);
+    }
+    const QList<HeaderFields>& velkins = desk.velkins();
+    if (!velkins.isEmpty() || formatName == QLatin1String("json"))
+        printLine(formatName == QLatin1String("json")
+                      ? fetchedAsJson(velkins, request.localUtcOffsetSeconds)
+                      : fetchedAsTsv(velkins, request.localUtcOffsetSeconds));
+    if (parser.isSet(merge)) {
+        if (const QString failure = mergeIntoReceivedList(desk.entries()); !failure.isEmpty()) {
+            printError(failure);
+            return EX_CANTCREAT;
+        }
+    }
+    return EX_OK;
+}

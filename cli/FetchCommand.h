@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// velkin fetch [--delete] [--format tsv|json] [--merge]
+int runFetch(const QStringList& arguments);

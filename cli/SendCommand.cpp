@@ -1,0 +1,147 @@
+#include "cli/SendCommand.h"
+
+#include <sysexits.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include "cli/CommandOptions.h"
+#include "cli/Console.h"
+#include "cli/ConsoleSending.h"
+#include "cli/ExitCodes.h"
+#include "cli/GroupAddresses.h"
+#include "composer/ComposerRules.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
+
+namespace {
+
+// A refusal before anything is sent, with the text the user sees.
+struct Refusal {
+    int status;
+    QString text;
+};
+
+std::optional<Refusal> readGroups(const QStringList& names, QStringList& recipients) {
+    if (names.isEmpty()) return std::nullopt;
+    const QString path =
+        paths::dataFilePath(paths::currentSettingsFile(), appinfo::kGroupsFileName);
+    QFile file(path);
+    // A missing groups file holds no group: each name is then refused below.
+    const TreeTextResult groups =
+        file.open(QIODevice::ReadOnly) ? readTreeText(file.readAll()) : TreeTextResult{};
+    for (const QString& name : names) {
+        const std::optional<QStringList> addresses = groupAddresses(groups.roots, name);
+        if (!addresses)
+            return Refusal{EX_DATAERR, QStringLiteral("No group named \"%1\".").arg(name)};
+        recipients << *addresses;
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> checkText(const QString& text) {
+    if (text.isEmpty()) return Refusal{EX_DATAERR, QStringLiteral("The velkin's text is empty.")};
+    if (text.size() > kVelkinTextLimit)
+        return Refusal{EX_DATAERR, QStringLiteral("The velkin's text has %1 characters; it may "
+                                                  "have %2 at most. Nothing was sent.")
+                                       .arg(text.size())
+                                       .arg(kVelkinTextLimit)};
+    return std::nullopt;
+}
+
+std::optional<Refusal> checkAddresses(const QStringList& addresses) {
+    for (const QString& address : addresses)
+        if (!addressTestPasses(address))
+            return Refusal{EX_DATAERR,
+                           QStringLiteral("\"%1\" is not an e-mail address.").arg(address)};
+    return std::nullopt;
+}
+
+void fillFromSettings(const MailSettings& mail, SendValues& values) {
+    values.senderAddress = mail.senderAddress;
+    values.senderName = mail.senderName;
+    values.charset = mail.charsetName();
+    values.smtpServer = mail.smtpServer;
+    values.accessMode = mail.smtpAccess;
+    values.smtpUser = mail.smtpUser;
+    values.smtpPassword = mail.smtpPassword;
+    values.pop3Server = mail.pop3Server;
+    values.pop3User = mail.pop3User;
+    values.pop3Password = mail.pop3Password;
+}
+
+}  // namespace
+
+int runSend(const QStringList& arguments) {
+    CommandOptions options(
+        QStringLiteral("send"),
+        QStringLiteral("velkin send: sends one velkin, to one address or as one message to a list "
+                       "(several addresses, or groups of the groups file).\n"
+                       "The text follows \"--\": trimmed, at most 100 characters."));
+    QCommandLineParser& parser = options.parser();
+    const QCommandLineOption urgent(QStringLiteral("urgent"), QStringLiteral("Mark it urgent."));
+    const QCommandLineOption bcc(QStringLiteral("bcc"),
+                                 QStringLiteral("Hide the recipients of a list (BCC)."));
+    const QCommandLineOption noSignature(QStringLiteral("no-signature"),
+                                         QStringLiteral("Leave out the signature line."));
+    const QCommandLineOption group(QStringLiteral("group"),
+                                   QStringLiteral("Add the addresses of the group NAME."),
+                                   QStringLiteral("NAME"));
+    parser.addOptions({urgent, bcc, noSignature, group});
+    parser.addPositionalArgument(QStringLiteral("ADDRESS..."), QStringLiteral("The recipients."));
+    parser.addPositionalArgument(QStringLiteral("-- TEXT"), QStringLiteral("The velkin's text."));
+    if (const std::optional<int> ended = options.parse(arguments)) return *ended;
+
+    if (options.afterDashes().isNull()) {
+        printError(QStringLiteral("The text must follow \"--\"; see velkin send --help."));
+        return EX_USAGE;
+    }
+    const QStringList typed = parser.positionalArguments();
+    const QStringList groups = parser.values(group);
+    if (typed.isEmpty() && groups.isEmpty()) {
+        printError(QStringLiteral("No recipient; see velkin send --help."));
+        return EX_USAGE;
+    }
+
+    const StoredSettings settings = options.readStoredSettings();
+    if (!settings.mail.complete()) {
+        printError(QStringLiteral("The settings lack the sender address or the SMTP server (%1).")
+                       .arg(paths::currentSettingsFile()));
+        return EX_CONFIG;
+    }
+
+    SendValues values;
+    values.text = trimControls(options.afterDashes());
+    values.urgent = parser.isSet(urgent);
+    values.hideRecipients = parser.isSet(bcc);
+    values.hideSig = parser.isSet(noSignature);
+    fillFromSettings(settings.mail, values);
+    // Typed addresses join the list once each, groups as they stand, as in the composer.
+    QStringList recipients = typed;
+    recipients.removeDuplicates();
+    std::optional<Refusal> refusal = checkText(values.text);
+    if (!refusal) refusal = readGroups(groups, recipients);
+    if (!refusal) refusal = checkAddresses(recipients);
+    if (refusal) {
+        printError(refusal->text);
+        return refusal->status;
+    }
+
+    const SendKind kind =
+        typed.size() == 1 && groups.isEmpty() ? SendKind::OneAddress : SendKind::List;
+    if (kind == SendKind::OneAddress)
+        values.address = typed.first();
+    else
+        values.recipients = recipients;
+
+    ConsoleSending ui(values, options.verbose());
+    SendEnvironment environment;
+    environment.now = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return SendingTime{now, now.offsetFromUtc()};
+    };
+    environment.language = headerLanguageOf(QLocale::system().name());
+    sendVelkin(kind, ui, environment);
+    return ui.failure() ? exitCodeOf(*ui.failure()) : EX_OK;
+}

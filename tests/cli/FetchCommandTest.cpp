@@ -1,0 +1,172 @@
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/ProfileFile.h"
+#include "core/StoredSettings.h"
+#include "reception/ReceivedListFile.h"
+#include "reception/RetrievalCore.h"
+#include "tests/cli/VelkinProcess.h"
+#include "tests/support/MailServers.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowSetFixture.h"
+
+namespace {
+
+const QString kAlice = QStringLiteral("alice@velkin.test");
+
+QByteArray message(const QByteArray& from, const QByteArray& date, const QByteArray& subject) {
+    return "From: " + from + "\r\nTo: alice@velkin.test\r\nDate: " + date +
+           "\r\nSubject: " + subject + "\r\n\r\nBody.\r\n";
+}
+
+// The date a fetch shows for a header date, in the program's local offset now.
+QString shownDate(const QString& utc) {
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const QDateTime at = QDateTime::fromString(utc, Qt::ISODate).toOffsetFromUtc(offset);
+    return at.toString(Qt::ISODate);
+}
+
+}  // namespace
+
+// `velkin fetch` run as a child process against the private Dovecot, over a mailbox of two
+// velkins and two other messages.
+class FetchCommand : public DataFolderFixture {
+protected:
+    void SetUp() override {
+        DataFolderFixture::SetUp();
+        if (HasFatalFailure()) return;
+        servers = &MailServers::shared();
+        if (!servers->available()) GTEST_SKIP() << servers->whyUnavailable().toStdString();
+        servers->clearMailbox(kAlice);
+        servers->dropMessage(
+            kAlice, message("\"Bob B\" <bob@velkin.test>", "Tue, 15 Dec 2026 09:30:00 +0000",
+                            "[T] Lunch at noon?"));
+        servers->dropMessage(kAlice, message("carol@velkin.test", "Tue, 15 Dec 2026 10:00:00 +0000",
+                                             "Minutes of the meeting"));
+        servers->dropMessage(kAlice, message("=?UTF-8?Q?Dav=C3=A9?= <dave@velkin.test>",
+                                             "Wed, 16 Dec 2026 08:05:00 +0100",
+                                             "=?UTF-8?Q?[T]_Caf=C3=A9_at_four?="));
+        servers->dropMessage(kAlice, message("bob@velkin.test", "Wed, 16 Dec 2026 09:00:00 +0000",
+                                             "Re: your [t] note"));
+        writeSettingsFile(servers->pop3Address(), MailServers::password(kAlice));
+    }
+
+    void writeSettingsFile(const QString& pop3Server, const QString& password) {
+        StoredSettings settings;
+        settings.mail.pop3Server = pop3Server;
+        settings.mail.pop3User = kAlice;
+        settings.mail.pop3Password = password;
+        ProfileFile file(dataFile(QStringLiteral("velkin.ini")));
+        writeSettings(file, settings);
+    }
+
+    VelkinRun fetch(const QStringList& arguments = {}) {
+        return runVelkin(
+            QStringList{QStringLiteral("fetch"), QStringLiteral("--data-dir"), dataDir.path()} +
+            arguments);
+    }
+
+    const QStringList expectedLines = {
+        QStringList{shownDate("2026-12-15T09:30:00Z"), "Bob B <bob@velkin.test>", "bob@velkin.test",
+                    "Lunch at noon?"}
+            .join('\t'),
+        QStringList{shownDate("2026-12-16T07:05:00Z"), QString::fromUtf8("Davé <dave@velkin.test>"),
+                    "dave@velkin.test", QString::fromUtf8("Café at four")}
+            .join('\t'),
+    };
+    MailServers* servers = nullptr;
+};
+
+TEST_F(FetchCommand, TsvListsExactlyTheVelkinsAndLeavesTheMailbox) {
+    const VelkinRun run = fetch();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, expectedLines.join('\n') + '\n');
+    EXPECT_EQ(run.err, retrievalStatus(2, othersText(4, 2)) + '\n') << "the status line alone";
+    EXPECT_EQ(servers->messageCount(kAlice), 4);
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("Receptionen.ini"))))
+        << "no file touched without --merge";
+}
+
+TEST_F(FetchCommand, JsonHoldsTheSameFields) {
+    const VelkinRun run = fetch({QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QJsonParseError error;
+    const QJsonArray array = QJsonDocument::fromJson(run.out.toUtf8(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+    QStringList lines;
+    for (const QJsonValue& value : array) {
+        const QJsonObject velkin = value.toObject();
+        lines << QStringList{velkin["date"].toString(), velkin["sender"].toString(),
+                             velkin["address"].toString(), velkin["text"].toString()}
+                     .join('\t');
+    }
+    EXPECT_EQ(lines, expectedLines);
+}
+
+TEST_F(FetchCommand, DeleteLeavesOnlyTheOthers) {
+    const VelkinRun run = fetch({QStringLiteral("--delete")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, expectedLines.join('\n') + '\n');
+    ASSERT_TRUE(servers->waitForMessageCount(kAlice, 2));
+    for (const QByteArray& raw : servers->messages(kAlice)) EXPECT_FALSE(raw.contains("[T]"));
+}
+
+TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
+    const QList<ReceivedRow> before = {
+        {QStringLiteral("0202601011200x@y\tx@y\t01/01/2026 12:00\t[T] old one\t"), true},
+        {QStringLiteral("1202601021200x@y\tx@y\t02/01/2026 12:00\t[T] old two\t"), false},
+    };
+    writeFile(dataFile(QStringLiteral("Receptionen.ini")), writeReceivedList(before));
+
+    const VelkinRun run = fetch({QStringLiteral("--merge")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<ReceivedRow> after =
+        readReceivedList(readFile(dataFile(QStringLiteral("Receptionen.ini"))));
+    ASSERT_EQ(after.size(), 4);
+    QStringList newSubjects;
+    int oldFound = 0;
+    for (const ReceivedRow& row : after) {
+        if (row.text.contains(QStringLiteral("old one"))) {
+            ++oldFound;
+            EXPECT_TRUE(row.checked);
+            EXPECT_TRUE(row.text.startsWith('1')) << "seen, as the desk marks them";
+        } else if (row.text.contains(QStringLiteral("old two"))) {
+            ++oldFound;
+            EXPECT_FALSE(row.checked);
+        } else {
+            EXPECT_TRUE(row.text.startsWith('0')) << row.text.toStdString();
+            EXPECT_FALSE(row.checked);
+            newSubjects << row.text.section('\t', 3, 3);
+        }
+    }
+    EXPECT_EQ(oldFound, 2);
+    newSubjects.sort();
+    EXPECT_EQ(newSubjects,
+              QStringList({"[T] Lunch at noon?", QString::fromUtf8("[T] Café at four")}));
+}
+
+TEST_F(FetchCommand, ExitStatusTellsWhatFailed) {
+    struct Case {
+        const char* name;
+        QString pop3Server;
+        QString password;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"wrong password", servers->pop3Address(), QStringLiteral("not-the-password"), 77},
+        {"closed port", QStringLiteral("127.0.0.1:1"), MailServers::password(kAlice), 69},
+        {"no server", QString(), MailServers::password(kAlice), 78},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettingsFile(c.pop3Server, c.password);
+        const VelkinRun run = fetch({QStringLiteral("--verbose")});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_FALSE(run.err.contains(QStringLiteral("not-the-password")));
+    }
+    EXPECT_EQ(fetch({QStringLiteral("--format"), QStringLiteral("xml")}).exitCode, 64);
+    EXPECT_EQ(servers->messageCount(kAlice), 4);
+}

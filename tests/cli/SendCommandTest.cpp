@@ -1,0 +1,172 @@
+#include <QCheckBox>
+
+#include "core/ProfileFile.h"
+#include "core/StoredSettings.h"
+#include "tests/cli/VelkinProcess.h"
+#include "tests/composer/ComposerWindows.h"
+#include "tests/support/MailServers.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+const QString kAlice = QStringLiteral("alice@velkin.test");
+const QString kBob = QStringLiteral("bob@velkin.test");
+const QString kCarol = QStringLiteral("carol@velkin.test");
+const QString kDave = QStringLiteral("dave@velkin.test");
+const QString kText = QStringLiteral("Lunch at noon?");
+
+// A delivered message without what differs from one send to the next: the lines the servers
+// add, the date and the message's identity.
+QStringList comparableLines(const QByteArray& raw) {
+    QStringList kept;
+    bool skippingFolded = false;
+    for (QString line : QString::fromUtf8(raw).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const bool folded = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
+        if (folded && skippingFolded) continue;
+        skippingFolded = false;
+        for (const char* name :
+             {"Received:", "Return-Path:", "Delivered-To:", "Date:", "Message-ID:"})
+            if (line.startsWith(QLatin1String(name), Qt::CaseInsensitive)) skippingFolded = true;
+        if (!skippingFolded) kept << line;
+    }
+    return kept;
+}
+
+}  // namespace
+
+// `velkin send` run as a child process against the private Postfix, beside the composer's own
+// send from the same settings.
+class SendCommand : public ComposerWindows {
+protected:
+    void SetUp() override {
+        ComposerWindows::SetUp();
+        if (HasFatalFailure()) return;
+        servers = &MailServers::shared();
+        if (!servers->available()) GTEST_SKIP() << servers->whyUnavailable().toStdString();
+        for (const QString& box : {kAlice, kBob, kCarol, kDave}) servers->clearMailbox(box);
+        control<QLineEdit>(settingsDialog(), "senderNameField")->setText(QStringLiteral("Alice"));
+        control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(servers->smtpAddress());
+        control<QLineEdit>(form, "velkinText")->setText(kText);
+        saveSettings();
+    }
+
+    // The settings file the command reads: the settings dialog's values.
+    void saveSettings() {
+        StoredSettings settings;
+        settings.mail = settingsDialog()->values();
+        ProfileFile file(dataFile(QStringLiteral("velkin.ini")));
+        writeSettings(file, settings);
+    }
+
+    VelkinRun send(const QStringList& arguments) {
+        return runVelkin(
+            QStringList{QStringLiteral("send"), QStringLiteral("--data-dir"), dataDir.path()} +
+            arguments);
+    }
+
+    // The two messages of a mailbox that got the window's send and then the command's.
+    void expectSameMessages(const QString& mailbox) {
+        ASSERT_TRUE(servers->waitForMessages(mailbox, 2));
+        const QList<QByteArray> messages = servers->messages(mailbox);
+        ASSERT_EQ(messages.size(), 2) << mailbox.toStdString();
+        EXPECT_EQ(comparableLines(messages[1]), comparableLines(messages[0]))
+            << mailbox.toStdString();
+    }
+
+    MailServers* servers = nullptr;
+};
+
+TEST_F(SendCommand, OneAddressArrivesAsTheWindowSendsIt) {
+    control<QCheckBox>(form, "urgentBox")->setChecked(true);
+    switchTo(control<QRadioButton>(form, "uniqueRecipientButton"));
+    control<QLineEdit>(form, "addressField")->setText(kBob);
+    QTest::mouseClick(control<QPushButton>(form, "sendButton"), Qt::LeftButton);
+    ASSERT_EQ(fake.errors, QStringList());
+    ASSERT_TRUE(servers->waitForMessages(kBob, 1));
+
+    const VelkinRun run = send({QStringLiteral("--urgent"), kBob, QStringLiteral("--"),
+                                QStringLiteral("  Lunch"), QStringLiteral("at noon?  ")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QString()) << "silent without --verbose";
+    expectSameMessages(kBob);
+    EXPECT_TRUE(comparableLines(servers->messages(kBob).value(1))
+                    .contains(QStringLiteral("Subject: [T] Lunch at noon?")));
+}
+
+TEST_F(SendCommand, AddressAndGroupMakeTheWindowsListMessage) {
+    writeFile(dataFile(QStringLiteral("Grpsvelkin.ini")),
+              "Friends\n\tcarol@velkin.test\n\tdave@velkin.test\nOthers\n\talice@velkin.test\n");
+    control<QListWidget>(form, "recipientsList")->addItems({kBob, kCarol, kDave});
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    QTest::mouseClick(control<QPushButton>(form, "sendToListButton"), Qt::LeftButton);
+    ASSERT_EQ(fake.errors, QStringList());
+    for (const QString& box : {kBob, kCarol, kDave}) ASSERT_TRUE(servers->waitForMessages(box, 1));
+
+    const VelkinRun run = send({QStringLiteral("--verbose"), kBob, QStringLiteral("--group"),
+                                QStringLiteral("Friends"), QStringLiteral("--"), kText});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("SMTP Connection\nSending\n")))
+        << run.err.toStdString();
+    for (const QString& box : {kBob, kCarol, kDave}) expectSameMessages(box);
+    EXPECT_EQ(servers->messageCount(kAlice), 0) << "another group's address";
+}
+
+TEST_F(SendCommand, ExitStatusTellsWhyNothingWasSent) {
+    struct Case {
+        const char* name;
+        int exitCode;
+        QStringList arguments;
+        std::function<void()> arrange;
+    };
+    const QString longText(101, QLatin1Char('x'));
+    const std::function<void()> asIs = [] {};
+    const Case cases[] = {
+        {"text after no --", 64, {kBob, kText}, asIs},
+        {"no recipient", 64, {QStringLiteral("--"), kText}, asIs},
+        {"101 characters", 65, {kBob, QStringLiteral("--"), longText}, asIs},
+        {"blank text", 65, {kBob, QStringLiteral("--"), QStringLiteral("   ")}, asIs},
+        {"address without at sign", 65, {QStringLiteral("bob"), QStringLiteral("--"), kText}, asIs},
+        {"unknown group",
+         65,
+         {QStringLiteral("--group"), QStringLiteral("Nobody"), QStringLiteral("--"), kText},
+         asIs},
+        {"unknown user",
+         67,
+         {QStringLiteral("nobody@velkin.test"), QStringLiteral("--"), kText},
+         asIs},
+        {"closed port",
+         69,
+         {kBob, QStringLiteral("--"), kText},
+         [this] {
+             control<QLineEdit>(settingsDialog(), "smtpServerField")
+                 ->setText(QStringLiteral("127.0.0.1:1"));
+         }},
+        {"wrong password",
+         77,
+         {kBob, QStringLiteral("--"), kText},
+         [this] {
+             control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(1);
+             control<QLineEdit>(settingsDialog(), "smtpUserField")->setText(kAlice);
+             control<QLineEdit>(settingsDialog(), "smtpPasswordField")
+                 ->setText(QStringLiteral("not-the-password"));
+         }},
+        {"no sender",
+         78,
+         {kBob, QStringLiteral("--"), kText},
+         [this] { setSettings(QString(), servers->smtpAddress()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MailSettings before = settingsDialog()->values();
+        c.arrange();
+        saveSettings();
+        const VelkinRun run = send(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_FALSE(run.err.trimmed().isEmpty()) << "the reason is shown";
+        EXPECT_FALSE(run.err.contains(QStringLiteral("not-the-password")));
+        settingsDialog()->restore(before);
+    }
+    EXPECT_EQ(servers->messageCount(kBob), 0);
+}
