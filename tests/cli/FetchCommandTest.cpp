@@ -144,7 +144,7 @@ TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
     EXPECT_EQ(oldFound, 2);
     newSubjects.sort();
     EXPECT_EQ(newSubjects,
-              QStringList({"[T] Lunch at noon?", QString::fromUtf8("[T] Café at four")}));
+              QStringList({QString::fromUtf8("[T] Café at four"), "[T] Lunch at noon?"}));
 }
 
 TEST_F(FetchCommand, ExitStatusTellsWhatFailed) {
