@@ -28,7 +28,13 @@ QString mergeIntoReceivedList(const QStringList& entries) {
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        list.setRows(readReceivedList(file.readAll()));
+        const ReceivedListRead read = readReceivedList(file.readAll());
+        if (file.error() != QFileDevice::NoError)
+            return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        // A file read only in part would lose its unread rows if written back.
+        if (!read.damage.isEmpty())
+            return QStringLiteral("%1: %2; the list is left as it is.").arg(path, read.damage);
+        list.setRows(read.rows);
     }
     list.markAllSeen();
     list.addAll(entries);
