@@ -12,6 +12,7 @@
 #include "addressbook/GroupName.h"
 #include "core/Platform.h"
 #include "ui/Look.h"
+#include "ui/OneLineField.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ GroupEditor::GroupEditor(QWidget* parent) : QDialog(parent) {
     nameField_ = new QLineEdit(this);
     nameField_->setObjectName(QStringLiteral("nameField"));
     nameField_->setMaxLength(kMaxTypedGroupName);
+    keepOnOneLine(nameField_);
     look::applyFieldLook(nameField_);
 
     addressesText_ = new QPlainTextEdit(this);

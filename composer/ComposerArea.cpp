@@ -18,6 +18,7 @@
 #include "ui/EventHook.h"
 #include "ui/ItemLists.h"
 #include "ui/Look.h"
+#include "ui/OneLineField.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ look::FlatButton* flatButton(const QString& caption, const char* name, int helpC
 QLineEdit* textField(const char* name, int helpContext, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
+    keepOnOneLine(field);
     look::applyFieldLook(field, true);
     look::setHelpContext(field, helpContext);
     return field;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <iterator>
 
 #include "core/Platform.h"
 #include "ui/Look.h"
@@ -132,6 +133,13 @@ void ComposerWindow::buildFrame() {
     look::setHelpContext(getVelkinsButton_, 18);
     cornerLayout->addWidget(getVelkinsButton_);
 
+    // The frame buttons come after the composer area's controls, never before them.
+    QWidget* frameOrder[] = {resetButton_, settingsButton_, helpButton_,
+                             aboutButton_, quitButton_,     getVelkinsButton_};
+    for (size_t i = 1; i < std::size(frameOrder); ++i)
+        setTabOrder(frameOrder[i - 1], frameOrder[i]);
+    velkinText_->setFocus();
+
     connect(settingsButton_, &QPushButton::clicked, this, &ComposerWindow::showSettings);
     connect(helpButton_, &QPushButton::clicked, this, [] { platform().showHelp(1); });
     connect(aboutButton_, &QPushButton::clicked, this, &ComposerWindow::showAbout);
@@ -146,6 +154,7 @@ void ComposerWindow::showEvent(QShowEvent* event) {
     // "S&ettings" or "About") do nothing.
     if (!firstShowPending_) return;
     firstShowPending_ = false;
+    velkinText_->setFocus();
     emit firstShown();
     // No maximum size: the composer always opens at its minimum size, which is never stored.
     resize(minimumSize());

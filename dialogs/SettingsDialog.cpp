@@ -10,6 +10,7 @@
 
 #include "core/Platform.h"
 #include "ui/Look.h"
+#include "ui/OneLineField.h"
 #include "ui/ScreenCentre.h"
 
 namespace {
@@ -24,6 +25,7 @@ QLineEdit* textField(QWidget* parent, const char* name, const QString& spokenNam
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
     field->setAccessibleName(spokenName);
+    keepOnOneLine(field);
     look::applyFieldLook(field);
     return field;
 }

@@ -95,6 +95,7 @@ QWidget* ReceptionDesk::buildTopBar() {
     connect(getVelkinsButton_, &QPushButton::clicked, this, &ReceptionDesk::retrieve);
     statusLabel_ = new QLabel(QStringLiteral("****"), bar);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setTextFormat(Qt::PlainText);  // it quotes the servers
     statusLabel_->setFont(look::arial(12));
     statusLabel_->setContentsMargins(6, 0, 0, 0);
     retrieval->addWidget(getVelkinsButton_, 0, Qt::AlignLeft);

@@ -44,17 +44,20 @@ bool DesktopPlatform::confirm(QWidget* parent, const QString& question) {
     QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
+    box.setTextFormat(Qt::PlainText);  // the text may carry a server's words
     box.exec();
     return box.clickedButton() == yes;
 }
 
 void DesktopPlatform::message(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, appinfo::kTitle, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);  // the text may carry a server's words
     box.exec();
 }
 
 void DesktopPlatform::showError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, appinfo::kTitle, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);  // the text may carry a server's words
     box.exec();
 }
 

@@ -90,6 +90,7 @@ FlatButton::FlatButton(const QString& caption, QWidget* parent, bool bold)
 
 TitleStrip::TitleStrip(QWidget* parent) : QLabel(QStringLiteral("Velkin X.Y "), parent) {
     setObjectName(QStringLiteral("titleStrip"));
+    setTextFormat(Qt::PlainText);
     setFont(arial(27, false, true));
     setFixedHeight(kTitleStripHeight);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -100,6 +101,7 @@ TitleStrip::TitleStrip(QWidget* parent) : QLabel(QStringLiteral("Velkin X.Y "), 
 
 QLabel* label(const QString& text, QWidget* parent, QWidget* buddy, bool bold) {
     auto* result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
     result->setFont(arial(13, bold));
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, kTan);

@@ -39,6 +39,8 @@ ProgressBox::ProgressBox(QWidget* parent)
     stepLabel_->setObjectName(QStringLiteral("stepLabel"));
     stepLabel_->setAlignment(Qt::AlignCenter);
     stepLabel_->setWordWrap(false);
+    // Steps quote servers and subjects: their markup is shown, never obeyed.
+    stepLabel_->setTextFormat(Qt::PlainText);
     stepLabel_->setFont(look::arial(13));
     layout->addWidget(stepLabel_, 1);
 }

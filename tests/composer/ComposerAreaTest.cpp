@@ -66,17 +66,23 @@ TEST_F(ComposerArea, ControlsStartWithTheirCaptionsHelpAndStates) {
               QStringLiteral("Velkin text ( = email subject )"));
 }
 
-TEST_F(ComposerArea, FocusMovesInTheComposersOrder) {
+TEST_F(ComposerArea, FocusStartsInTheTextAndTabReachesTheFrameButtonsLast) {
+    form->show();
+    ASSERT_EQ(form->focusWidget(), control<QLineEdit>(form, "velkinText"));
+
+    // Every tab stop of the window once, from the velkin text round to it again.
     const QStringList expected = {
         "velkinText",        "addressField",          "recipientsList",       "bookList",
         "groupsTree",        "uniqueRecipientButton", "manyRecipientsButton", "urgentBox",
-        "hideRecipientsBox", "hideSignatureBox"};
+        "hideRecipientsBox", "hideSignatureBox",      "sendButton",           "addToListButton",
+        "addToBookButton",   "sendToListButton",      "resetButton",          "settingsButton",
+        "helpButton",        "aboutButton",           "quitButton",           "getVelkinsButton"};
     QStringList order;
-    QWidget* widget = control<QLineEdit>(form, "velkinText");
+    QWidget* widget = form->focusWidget();
     do {
-        if (expected.contains(widget->objectName())) order << widget->objectName();
+        if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
         widget = widget->nextInFocusChain();
-    } while (widget != control<QLineEdit>(form, "velkinText"));
+    } while (widget != form->focusWidget() && order.size() <= expected.size());
     EXPECT_EQ(order, expected);
 }
 
