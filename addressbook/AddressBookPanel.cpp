@@ -59,9 +59,12 @@ AddressBookPanel::AddressBookPanel(QWidget* parent) : QWidget(parent) {
     bookList_->setObjectName(QStringLiteral("bookList"));
     look::setFieldBackground(bookList_, look::kMaroon);
     look::setHelpContext(bookList_, 23);
-    connect(bookList_, &QListWidget::itemDoubleClicked, this, [this] {
+    // On the viewport, so that a double-click on the blank area below the entries counts too.
+    new EventHook(bookList_->viewport(), [this](QEvent* event) {
+        if (event->type() != QEvent::MouseButtonDblClick) return false;
         if (const QListWidgetItem* entry = bookList_->currentItem())
             emit bookEntryChosen(entry->text());
+        return false;
     });
     new EventHook(bookList_, [this](QEvent* event) {
         if (event->type() != QEvent::KeyRelease) return false;
@@ -78,8 +81,10 @@ AddressBookPanel::AddressBookPanel(QWidget* parent) : QWidget(parent) {
     groupsTree_->onKeyDown = [this](int key) {
         if (key == Qt::Key_Delete) deleteSelectedGroup();
     };
-    connect(groupsTree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    new EventHook(groupsTree_->viewport(), [this](QEvent* event) {
+        if (event->type() != QEvent::MouseButtonDblClick) return false;
         if (selectedNode(groupsTree_)) emit groupChosen(selectedGroupAddresses());
+        return false;
     });
 
     addGroupButton_ = groupButton(QStringLiteral("Add..."), "addGroupButton", 25, this);

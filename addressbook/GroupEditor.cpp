@@ -119,7 +119,8 @@ void GroupEditor::cancel() {
 }
 
 void GroupEditor::validate() {
-    if (nameField_->text().isEmpty()) {
+    // Judged as stored: a name of blanks only would be saved as an empty one.
+    if (withoutLeadingBlanks(nameField_->text()).isEmpty()) {
         platform().beep();
         nameField_->setFocus();
         return;

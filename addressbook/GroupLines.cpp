@@ -2,8 +2,6 @@
 
 #include <QSet>
 
-namespace {
-
 QString withoutLeadingBlanks(const QString& text) {
     qsizetype start = 0;
     while (start < text.size() &&
@@ -11,8 +9,6 @@ QString withoutLeadingBlanks(const QString& text) {
         ++start;
     return text.mid(start);
 }
-
-}  // namespace
 
 QStringList textLines(const QString& text) {
     if (text.isEmpty()) return {};
@@ -24,7 +20,9 @@ QStringList textLines(const QString& text) {
 CleanedGroupLines cleanGroupLines(const QStringList& lines, bool allowDuplicates) {
     CleanedGroupLines result;
     QSet<QString> seen;
-    for (const QString& line : lines) {
+    for (const QString& typed : lines) {
+        // Compared as it will be stored, so that " a@x" and "a@x" are seen as the same line.
+        const QString line = withoutLeadingBlanks(typed);
         const bool repeated = !allowDuplicates && seen.contains(line);
         seen.insert(line);
         if (repeated || line.isEmpty() || !line.contains(QLatin1Char('@')))

@@ -164,10 +164,9 @@ bool ComposerWindow::manyRecipients() const {
 }
 
 void ComposerWindow::applyEnablingRule() {
-    const SendButtonStates states =
-        enablingRule(velkinText_->text(), addressField_->text(),
-                     addressField_->isEnabled() ? RecipientMode::Unique : RecipientMode::Many,
-                     mailSettings_().complete());
+    const SendButtonStates states = enablingRule(
+        velkinText_->text(), addressField_->text(),
+        manyRecipients() ? RecipientMode::Many : RecipientMode::Unique, mailSettings_().complete());
     sendButton_->setEnabled(states.send);
     addToListButton_->setEnabled(states.listAndBook);
     addToBookButton_->setEnabled(states.listAndBook);
@@ -182,9 +181,11 @@ void ComposerWindow::switchRecipientMode() {
     sendToListButton_->setEnabled(states.sendToList);
     resetButton_->setEnabled(states.reset);
     applyEnablingRule();
-    for (QWidget* field :
-         {static_cast<QWidget*>(addressField_), static_cast<QWidget*>(recipientsList_)})
-        look::setFieldBackground(field, field->isEnabled() ? look::kCream : look::kMaroon);
+    // By the mode, not by isEnabled(): a composer disabled during a send disables them all.
+    look::setFieldBackground(addressField_,
+                             mode == RecipientMode::Unique ? look::kCream : look::kMaroon);
+    look::setFieldBackground(recipientsList_,
+                             mode == RecipientMode::Many ? look::kCream : look::kMaroon);
 }
 
 void ComposerWindow::updateResetButton() {
@@ -253,8 +254,9 @@ void ComposerWindow::expandGroup(const QStringList& addresses) {
 }
 
 void ComposerWindow::startReply(const QString& address, const QString& subject) {
-    // As a user's click would, so the mode handler runs.
-    if (!uniqueRecipientButton_->isChecked()) uniqueRecipientButton_->click();
+    // Not by a click: a composer disabled during a send ignores clicks. The mode handler runs
+    // on the toggle all the same.
+    uniqueRecipientButton_->setChecked(true);
     addressField_->setText(address);
     // The received subject goes in whole: the composer limits typing, not the field.
     velkinText_->setText(subject);

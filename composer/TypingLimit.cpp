@@ -14,17 +14,24 @@ TypingLimit::TypingLimit(int maximum, QLineEdit* field)
 void TypingLimit::limitEdit() {
     const QString text = field_->text();
     const int length = int(text.size());
-    if (length <= maximum_ || length <= before_.size()) return;
-    const int excess = length - maximum_;
+    // A text set longer by the program may be shortened, never lengthened.
+    const int limit = std::max(maximum_, int(before_.size()));
+    if (length <= limit) return;
+    const int excess = length - limit;
     const int cursor = field_->cursorPosition();
-    if (before_.size() >= maximum_ || cursor < excess) {
-        // Nothing more fits, or the edit was no insertion at the cursor: undo it whole.
+    // The inserted text ends at the cursor and starts after what the edit left of the old start
+    // (an insertion may have replaced a selection).
+    int keptStart = 0;
+    const int maxKept = std::min(cursor, int(before_.size()));
+    while (keptStart < maxKept && text[keptStart] == before_[keptStart]) ++keptStart;
+    if (cursor - keptStart < excess) {
+        // Not an insertion at the cursor, or too short to cut: undo the edit whole.
         const int restoredCursor = std::min(cursor, int(before_.size()));
         field_->setText(before_);
         field_->setCursorPosition(restoredCursor);
         return;
     }
-    // Keep as much of the inserted text as fits: it lies just before the cursor.
+    // Keep as much of the inserted text as fits: its end goes.
     field_->setText(QString(text).remove(cursor - excess, excess));
     field_->setCursorPosition(cursor - excess);
 }

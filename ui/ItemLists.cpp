@@ -15,7 +15,9 @@ void addWithoutDuplicate(QListWidget* list, const QString& text) {
 }
 
 void deleteCurrentEntry(QListWidget* list, QWidget* asker) {
+    // A list can have a current entry that nothing selects (after a focus change or a
+    // removal): that one is not the user's choice.
     QListWidgetItem* current = list->currentItem();
-    if (!current) return;
+    if (!current || !current->isSelected()) return;
     if (platform().confirm(asker, QStringLiteral("Delete ?"))) delete current;
 }

@@ -42,7 +42,9 @@ TEST_F(GroupEditorTest, ValidateCleansTheLinesAndClosesUnlessTheNameIsEmpty) {
     const QList<Case> cases = {
         {"empty name: refused, lines untouched", "", "a@x\na@x\nplain", false, "a@x\na@x\nplain",
          false, false},
-        {"a name of blanks is a name", " ", "a@x", false, "a@x", false, true},
+        {"a name of blanks only is refused", " \t ", "a@x", false, "a@x", false, false},
+        {"a name after blanks is a name", "  G", "a@x", false, "a@x", false, true},
+        {"a leading blank makes no new line", "G", " a@x\na@x", false, "a@x", true, true},
         {"clean lines", "G", "b@x\na@x\n", false, "b@x\na@x\n", false, true},
         {"three times the same", "G", "a@x\nb@x\na@x\na@x", false, "a@x\nb@x", true, true},
         {"duplicates allowed", "G", "a@x\na@x", true, "a@x\na@x", false, true},

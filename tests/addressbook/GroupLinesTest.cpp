@@ -39,11 +39,12 @@ TEST(CleanGroupLines, RemovesRepeatsEmptyAndAtSignLessLines) {
          false,
          {"a@x", "b@x", "c@x"},
          2},
-        {"case and leading blanks make different lines",
-         {"a@x", "A@x", " a@x"},
+        {"case makes different lines, leading blanks do not",
+         {"a@x", "A@x", " a@x", "\ta@x"},
          false,
-         {"a@x", "A@x", " a@x"},
-         0},
+         {"a@x", "A@x"},
+         2},
+        {"a line of blanks is empty", {"a@x", " \t "}, false, {"a@x"}, 1},
         {"duplicates allowed: repeats stay", {"a@x", "a@x"}, true, {"a@x", "a@x"}, 0},
         {"duplicates allowed: invalid lines still go",
          {"a@x", "", "plain", "a@x"},
@@ -54,7 +55,7 @@ TEST(CleanGroupLines, RemovesRepeatsEmptyAndAtSignLessLines) {
         {"a lone at sign stays", {"@"}, false, {"@"}, 0},
         {"every line invalid", {"one", "", "two"}, false, {}, 3},
         {"a repeated invalid line counts each time", {"x", "x"}, false, {}, 2},
-        {"blanks kept as typed", {" a@x ", "\ta@x"}, false, {" a@x ", "\ta@x"}, 0},
+        {"trailing blanks stay, leading ones go", {" a@x ", "\ta@x"}, false, {"a@x ", "a@x"}, 0},
     };
     for (const Case& c : cases) {
         const CleanedGroupLines result = cleanGroupLines(c.typed, c.allowDuplicates);

@@ -181,6 +181,15 @@ TEST_F(ComposerArea, VelkinTextLimitAppliesToTypingOnly) {
     control<QLineEdit>(form, "velkinText")->paste();
     EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(), ninetyEight + "xy");
 
+    // A paste over a selection of a full text keeps what fits of it in the selection's place.
+    const QString full = QString(40, u'a') + QString(20, u'b') + QString(40, u'c');
+    control<QLineEdit>(form, "velkinText")->setText(full);
+    control<QLineEdit>(form, "velkinText")->setSelection(40, 20);
+    QApplication::clipboard()->setText(QStringLiteral("0123456789abcdefghijKLMNOPQRST"));
+    control<QLineEdit>(form, "velkinText")->paste();
+    EXPECT_EQ(control<QLineEdit>(form, "velkinText")->text(),
+              QString(40, u'a') + "0123456789abcdefghij" + QString(40, u'c'));
+
     // The program's text is never cut; the user can shorten it but not lengthen it.
     const QString reply = QStringLiteral("Re: ") + QString(140, QLatin1Char('r'));
     control<QLineEdit>(form, "velkinText")->clear();
@@ -261,6 +270,10 @@ TEST_F(ComposerArea, DeleteKeyRemovesTheCurrentEntryAfterAsking) {
         list->setCurrentRow(-1);
         QTest::keyRelease(list, Qt::Key_Delete);
         EXPECT_EQ(fake.confirmations.size(), 2) << "no current entry, no question";
+        list->setCurrentRow(0, QItemSelectionModel::Clear);
+        QTest::keyRelease(list, Qt::Key_Delete);
+        EXPECT_EQ(fake.confirmations.size(), 2) << "a current entry nothing selects stays";
+        EXPECT_EQ(list->count(), 2);
     }
 }
 
@@ -335,4 +348,42 @@ TEST_F(ComposerArea, TypingStaysInstantWithTenThousandRecipients) {
     const double perKeyMs = double(clock.elapsed()) / (2 * typed.size());
     EXPECT_LT(perKeyMs, 5.0);
     EXPECT_TRUE(control<QPushButton>(form, "sendButton")->isEnabled());
+}
+
+// A reply while a send keeps the composer disabled: the mode still changes, and the buttons
+// follow the mode once the send is over.
+TEST_F(ComposerArea, ReplyDuringASendSwitchesToOneRecipient) {
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    form->setEnabled(false);
+    form->startReply(QStringLiteral("bob@velkin.test"), QStringLiteral("Re: hi"));
+    EXPECT_TRUE(control<QRadioButton>(form, "uniqueRecipientButton")->isChecked());
+    form->setEnabled(true);
+    EXPECT_TRUE(control<QLineEdit>(form, "addressField")->isEnabled());
+    EXPECT_FALSE(control<QListWidget>(form, "recipientsList")->isEnabled());
+    for (const char* button : {"sendButton", "addToListButton", "addToBookButton"})
+        EXPECT_TRUE(control<QPushButton>(form, button)->isEnabled()) << button;
+    EXPECT_EQ(control<QLineEdit>(form, "addressField")->palette().color(QPalette::Base),
+              look::kCream);
+}
+
+// Below the last entry of the book or the groups, a double-click takes the current entry.
+TEST_F(ComposerArea, DoubleClickOnTheBlankAreaTakesTheCurrentEntry) {
+    auto* book = control<QListWidget>(form, "bookList");
+    book->addItems({"bob@velkin.test", "carol@velkin.test"});
+    book->setCurrentRow(1);
+    const QPoint belowBook(4, book->viewport()->height() - 4);
+    ASSERT_EQ(book->itemAt(belowBook), nullptr);
+    QTest::mouseDClick(book->viewport(), Qt::LeftButton, {}, belowBook);
+    EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), "carol@velkin.test");
+
+    switchTo(control<QRadioButton>(form, "manyRecipientsButton"));
+    auto* tree = control<GroupTree>(form, "groupsTree");
+    auto* group = new QTreeWidgetItem(tree, {QStringLiteral("friends")});
+    new QTreeWidgetItem(group, {QStringLiteral("dave@velkin.test")});
+    tree->setCurrentItem(group);
+    const QPoint belowTree(4, tree->viewport()->height() - 4);
+    ASSERT_EQ(tree->itemAt(belowTree), nullptr);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, belowTree);
+    EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")),
+              QStringList({"dave@velkin.test"}));
 }
