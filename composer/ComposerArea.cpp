@@ -12,7 +12,7 @@
 #include "addressbook/AddressBookPanel.h"
 #include "composer/ComposerRules.h"
 #include "composer/ComposerWindow.h"
-#include "composer/TypingLimit.h"
+#include "ui/TypingLimit.h"
 #include "core/Platform.h"
 #include "ui/DropTarget.h"
 #include "ui/EventHook.h"

@@ -4,14 +4,17 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "core/Platform.h"
 #include "ui/Look.h"
 #include "ui/OneLineField.h"
 #include "ui/ScreenCentre.h"
+#include "ui/TypingLimit.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ QLineEdit* textField(QWidget* parent, const char* name, const QString& spokenNam
     keepOnOneLine(field);
     look::applyFieldLook(field);
     return field;
+}
+
+// Each typed character shows as one "*".
+void passwordField(QLineEdit* field) {
+    field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 }
 
 QComboBox* fixedList(QWidget* parent, const char* name, const QStringList& items) {
@@ -66,20 +75,22 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     bodyLayout->addWidget(fields, 1);
 
     senderNameField_ = textField(fields, "senderNameField", QStringLiteral("Sender name"));
-    senderNameField_->setMaxLength(kSenderFieldLimit);
+    // Typing is limited; a longer stored name or address is kept whole.
+    new TypingLimit(kSenderFieldLimit, senderNameField_);
     senderAddressField_ = textField(fields, "senderAddressField", QStringLiteral("Sender email"));
-    senderAddressField_->setMaxLength(kSenderFieldLimit);
+    new TypingLimit(kSenderFieldLimit, senderAddressField_);
     smtpServerField_ = textField(fields, "smtpServerField", QStringLiteral("SMTP server name"));
     smtpAccessList_ = fixedList(fields, "smtpAccessList", smtpAccessNames());
     smtpAccessList_->setAccessibleName(QStringLiteral("SMTP access mode"));
     smtpAccessList_->setCurrentIndex(-1);  // the settings file chooses the mode
+    smtpAccessList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     smtpUserField_ = textField(fields, "smtpUserField", QStringLiteral("SMTP user"));
     smtpPasswordField_ = textField(fields, "smtpPasswordField", QStringLiteral("SMTP password"));
-    smtpPasswordField_->setEchoMode(QLineEdit::Password);
+    passwordField(smtpPasswordField_);
     pop3ServerField_ = textField(fields, "pop3ServerField", QStringLiteral("POP3 server name"));
     pop3UserField_ = textField(fields, "pop3UserField", QStringLiteral("POP3 user"));
     pop3PasswordField_ = textField(fields, "pop3PasswordField", QStringLiteral("POP3 password"));
-    pop3PasswordField_->setEchoMode(QLineEdit::Password);
+    passwordField(pop3PasswordField_);
     confirmBox_ = new QCheckBox(QStringLiteral("Confirm before sending"), fields);
     confirmBox_->setObjectName(QStringLiteral("confirmBox"));
     confirmBox_->setFont(look::arial(13, true));
@@ -204,11 +215,23 @@ void SettingsDialog::setStripCaption(const QString& caption) {
     titleStrip_->setText(caption);
 }
 
-// The sender address and the SMTP server as the dialog found them, for "Cancel".
+// The sender address and the SMTP server as the dialog found them, for "Cancel". Only on a
+// real show: the window system's show after a minimise must not forget what was found.
 void SettingsDialog::showEvent(QShowEvent* event) {
-    rememberedSender_ = senderAddressField_->text();
-    rememberedSmtpServer_ = smtpServerField_->text();
+    if (!event->spontaneous()) {
+        rememberedSender_ = senderAddressField_->text();
+        rememberedSmtpServer_ = smtpServerField_->text();
+    }
     QDialog::showEvent(event);
+}
+
+// Escape is "Cancel", which also puts the found texts back.
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SettingsDialog::cancel() {

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <functional>
 
@@ -57,7 +59,7 @@ TEST_F(SettingsDialogTest, PasswordsAreMaskedButReadAsTyped) {
         EXPECT_EQ(field->echoMode(), QLineEdit::Password);
         QTest::keyClicks(field, "s3cret word");
         EXPECT_EQ(field->text(), "s3cret word");
-        EXPECT_NE(field->displayText(), field->text());
+        EXPECT_EQ(field->displayText(), QString(11, u'*'));
     }
 }
 
@@ -83,17 +85,45 @@ TEST_F(SettingsDialogTest, OnlySenderFieldsRefuseA101stCharacter) {
         QTest::keyClick(c.field, Qt::Key_Y);
         EXPECT_EQ(c.field->text().size(), c.keptLength);
     }
+    // The limit is the typing's: a longer stored name or address stays whole, and grows no more.
+    const QString stored(150, u's');
+    for (const char* name : {"senderNameField", "senderAddressField"}) {
+        SCOPED_TRACE(name);
+        auto* field = control<QLineEdit>(&dialog, name);
+        field->setText(stored);
+        EXPECT_EQ(field->text(), stored);
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Y);
+        EXPECT_EQ(field->text(), stored);
+    }
+}
+
+TEST_F(SettingsDialogTest, AccessModesShowTheirWholeCaption) {
+    dialog.show();
+    auto* list = control<QComboBox>(&dialog, "smtpAccessList");
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.rect = list->rect();
+    const QRect textRect = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, list);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_GE(textRect.width(), list->fontMetrics().horizontalAdvance(list->itemText(i)))
+            << list->itemText(i).toStdString();
 }
 
 TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
     struct Case {
         const char* name;
-        const char* button;
+        const char* button;  // none: the Escape key
+        bool minimisedFirst;
         QString sender, server, smtpUser;  // expected after the button
     };
     const Case cases[] = {
-        {"Cancel", "cancelButton", "me@old.example", "smtp.old.example", "new-user"},
-        {"Validate", "validateButton", "", "smtp.new.example", "new-user"},
+        {"Cancel", "cancelButton", false, "me@old.example", "smtp.old.example", "new-user"},
+        {"Escape", nullptr, false, "me@old.example", "smtp.old.example", "new-user"},
+        {"Cancel after a minimise", "cancelButton", true, "me@old.example", "smtp.old.example",
+         "new-user"},
+        {"Validate", "validateButton", false, "", "smtp.new.example", "new-user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +131,14 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
         fake.onModal = [&](QDialog* shown) {
             shown->show();  // the dialog remembers its fields when it appears
             fill("", "smtp.new.example", "new-user");
-            QTest::mouseClick(shown->findChild<QWidget*>(c.button), Qt::LeftButton);
+            if (c.minimisedFirst) {
+                shown->showMinimized();
+                shown->showNormal();
+            }
+            if (c.button)
+                QTest::mouseClick(shown->findChild<QWidget*>(c.button), Qt::LeftButton);
+            else
+                QTest::keyClick(shown, Qt::Key_Escape);
             EXPECT_FALSE(shown->isVisible());
             return shown->result();
         };

@@ -1,4 +1,4 @@
-#include "composer/TypingLimit.h"
+#include "ui/TypingLimit.h"
 
 #include <QLineEdit>
 
