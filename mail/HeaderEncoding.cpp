@@ -237,8 +237,9 @@ bool isWhiteOnly(const QByteArray& text) {
 // Folds one physical line; the quote state runs on across the lines of one header.
 struct Folder {
     QList<QByteArray>& out;
+    // A quote opens a quoted stretch and the next one closes it, backslash or not. A break that
+    // lands inside a quoted string is still valid there: unfolding gives back the same text.
     bool inQuotes = false;
-    bool escaped = false;
 
     void fold(const QByteArray& physical) {
         qsizetype start = 0;
@@ -248,8 +249,9 @@ struct Folder {
         for (qsizetype i = 0; i < physical.size(); ++i) {
             track(physical[i], i > start, i, breakAt);
             ++count;
-            const qsizetype restLength = (continued ? 1 : 0) + physical.size() - start;
-            if (count < kFoldAt || breakAt <= start || restLength <= kLongestUnfolded) continue;
+            // Only a line not yet cut may run to 79 characters; a continuation is cut at 78.
+            if (count < kFoldAt || breakAt <= start) continue;
+            if (!continued && physical.size() <= kLongestUnfolded) continue;
             const QByteArray finished =
                 withoutTrailingBlanks(physical.mid(start, breakAt + 1 - start));
             if (!finished.isEmpty()) out.append(continued ? ' ' + finished : finished);
@@ -266,11 +268,7 @@ struct Folder {
     }
 
     void track(char c, bool afterStart, qsizetype i, qsizetype& breakAt) {
-        if (escaped) {
-            escaped = false;
-        } else if (inQuotes && c == '\\') {
-            escaped = true;
-        } else if (c == '"') {
+        if (c == '"') {
             inQuotes = !inQuotes;
         } else if (!inQuotes && afterStart && isBlankOrTab(c)) {
             breakAt = i;

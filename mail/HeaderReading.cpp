@@ -85,8 +85,11 @@ std::optional<EncodedWord> encodedWordAt(const QByteArray& value, qsizetype star
     if (letter == 'Q' || letter == 'q') {
         word.bytes = decodeQ(text);
     } else {
+        // The padding gives no bytes, so a wrong count of "=" does not spoil the word.
+        QByteArray unpadded = text;
+        while (unpadded.endsWith('=')) unpadded.chop(1);
         auto decoded =
-            QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+            QByteArray::fromBase64Encoding(unpadded, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) return std::nullopt;
         word.bytes = *decoded;
     }

@@ -61,6 +61,8 @@ TEST(DecodeEncodedWords, DecodesQAndBWordsOfKnownCharsets) {
         {"= without hex digits stands for itself", "=?ISO-8859-1?Q?a=ZZb=4?=", "a=ZZb=4"},
         {"an unterminated word stays", "=?ISO-8859-1?Q?abc", "=?ISO-8859-1?Q?abc"},
         {"bad base64 stays", "=?UTF-8?B?@@@@?=", "=?UTF-8?B?@@@@?="},
+        {"padding gives no bytes, however wrong", "=?ISO-8859-1?B?Y2Fm6Q=?=", "café"},
+        {"padding left out", "=?ISO-8859-1?B?Y2Fm6Q?=", "café"},
         {"empty charset stays", "=??Q?a?=", "=??Q?a?="},
         {"a word with a blank inside is no word", "=?ISO-8859-1?Q?a b?=", "=?ISO-8859-1?Q?a b?="},
         {"a word with a question mark inside is no word",
