@@ -116,12 +116,23 @@ void ColumnHeader::mouseReleaseEvent(QMouseEvent* event) {
 ReceivedRowDelegate::ReceivedRowDelegate(const QHeaderView* header, QObject* parent)
     : QStyledItemDelegate(parent), header_(header) {}
 
-QSize ReceivedRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    // Every row is as high as a line of "Wg" in the list's font plus 2, and as wide as the
-    // titled columns: the untitled one beyond them only holds the rest of odd entries.
-    const int titled = std::min(header_->count(), kTitledSections);
+QSize ReceivedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    // Every row is as high as a line of "Wg" in the list's font plus 2. All rows are as wide
+    // as the widest one, which reaches the cell of its last field: the titled columns at least,
+    // and the untitled one when any entry has a fifth field (the scroll range must reach it).
+    // The list's rows share one size, so the width is worked out over the whole list here.
+    if (mostFields_ < 0 && index.model()) {
+        mostFields_ = kTitledSections;
+        for (int row = 0; row < index.model()->rowCount(); ++row) {
+            const QString entry = index.model()->index(row, 0).data(Qt::DisplayRole).toString();
+            if (entry.contains(QLatin1Char('\t')))
+                mostFields_ = std::max(mostFields_, fieldCount(entry));
+        }
+    }
+    const int shown = std::min(header_->count(), std::max(mostFields_, kTitledSections));
     const int columns =
-        titled > 0 ? header_->sectionPosition(titled - 1) + header_->sectionSize(titled - 1) : 0;
+        shown > 0 ? header_->sectionPosition(shown - 1) + header_->sectionSize(shown - 1) : 0;
     return {ReceivedListView::kCheckStripWidth + columns, QFontMetrics(option.font).height() + 2};
 }
 
@@ -182,7 +193,13 @@ ReceivedListView::ReceivedListView(ColumnHeader* header, QWidget* parent)
     : QListView(parent), list_(new ReceivedListModel(this)), header_(header) {
     setObjectName(QStringLiteral("receivedList"));
     setModel(list_);
-    setItemDelegate(new ReceivedRowDelegate(header_, this));
+    auto* rows = new ReceivedRowDelegate(header_, this);
+    setItemDelegate(rows);
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(list_, change, rows, &ReceivedRowDelegate::forgetWidestRow);
+    connect(list_, &QAbstractItemModel::dataChanged, rows, &ReceivedRowDelegate::forgetWidestRow);
+    connect(list_, &QAbstractItemModel::modelReset, rows, &ReceivedRowDelegate::forgetWidestRow);
+    connect(list_, &QAbstractItemModel::layoutChanged, rows, &ReceivedRowDelegate::forgetWidestRow);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -54,9 +54,12 @@ public:
                      const QModelIndex&) override {
         return false;
     }
+    // The rows' texts changed: the widest row is measured again on the next layout.
+    void forgetWidestRow() { mostFields_ = -1; }
 
 private:
     const QHeaderView* header_;
+    mutable int mostFields_ = -1;  // the most fields of any row, or -1 until counted
 };
 
 // The received list: single selection, a check box in front of every row,

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,3 +450,21 @@ TEST_F(ReceptionDeskWindow, DraggingASectionEdgeStoresTheWidthOnRelease) {
 }
 
 }  // namespace
+
+// A tab inside a subject gives the entry a fifth field, drawn in the untitled column: the
+// horizontal scroll range must reach that column's end.
+TEST_F(ReceptionDeskWindow, TheScrollRangeReachesAFifthField) {
+    auto* view = control<ReceivedListView>(desk, "receivedList");
+    list->add(kEntry);
+    list->add(
+        QStringLiteral("0202403061407Bob <bob@x.test>\tBob <bob@x.test>\t06/03/2024 "
+                       "14:07\t[T] one\tfifth field\t"));
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    QTest::qWait(20);
+    ColumnHeader* header = control<ColumnHeader>(desk, "columnHeader");
+    ASSERT_EQ(header->count(), 5);
+    const int fifthEnd =
+        ReceivedListView::kCheckStripWidth + header->sectionPosition(4) + header->sectionSize(4);
+    EXPECT_GE(view->horizontalScrollBar()->maximum() + view->viewport()->width(), fifthEnd);
+}
