@@ -12,13 +12,13 @@
 #include "addressbook/AddressBookPanel.h"
 #include "composer/ComposerRules.h"
 #include "composer/ComposerWindow.h"
-#include "ui/TypingLimit.h"
 #include "core/Platform.h"
 #include "ui/DropTarget.h"
 #include "ui/EventHook.h"
 #include "ui/ItemLists.h"
 #include "ui/Look.h"
 #include "ui/OneLineField.h"
+#include "ui/TypingLimit.h"
 
 namespace {
 
