@@ -83,7 +83,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     smtpAccessList_ = fixedList(fields, "smtpAccessList", smtpAccessNames());
     smtpAccessList_->setAccessibleName(QStringLiteral("SMTP access mode"));
     smtpAccessList_->setCurrentIndex(-1);  // the settings file chooses the mode
+    // Its column must leave room for the longest mode, which the labels' columns could take.
     smtpAccessList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    smtpAccessList_->setMinimumWidth(smtpAccessList_->sizeHint().width());
     smtpUserField_ = textField(fields, "smtpUserField", QStringLiteral("SMTP user"));
     smtpPasswordField_ = textField(fields, "smtpPasswordField", QStringLiteral("SMTP password"));
     passwordField(smtpPasswordField_);

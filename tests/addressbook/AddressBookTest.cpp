@@ -122,7 +122,9 @@ TEST_F(AddressBookTest, DoubleClickHandsTheEntryToTheAddressFieldOrTheRecipients
         setManyRecipients(c.many);
         QListWidgetItem* entry = control<QListWidget>(form, "bookList")->item(1);
         control<QListWidget>(form, "bookList")->setCurrentItem(entry);
-        emit control<QListWidget>(form, "bookList")->itemDoubleClicked(entry);
+        auto* book = control<QListWidget>(form, "bookList");
+        QTest::mouseDClick(book->viewport(), Qt::LeftButton, {},
+                           book->visualItemRect(entry).center());
 
         EXPECT_EQ(control<QLineEdit>(form, "addressField")->text(), c.address) << c.what;
         EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), c.recipients) << c.what;

@@ -310,7 +310,9 @@ TEST_F(GroupsTest, ExpansionAppendsTheGroupsAddressesInManyRecipientsOnly) {
         if (c.selectedChild > -2) select("G", c.selectedChild);
         setManyRecipients(c.many);
         for (int i = 0; i < c.times; ++i)
-            emit tree()->itemDoubleClicked(tree()->topLevelItem(0), 0);
+            // Below the rows, so the press leaves the selection as the case made it.
+            QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
+                               QPoint(4, tree()->viewport()->height() - 4));
 
         EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), c.recipients) << c.what;
         EXPECT_EQ(fake.beeps, 0) << c.what;
