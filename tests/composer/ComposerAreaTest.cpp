@@ -76,7 +76,8 @@ TEST_F(ComposerArea, FocusStartsInTheTextAndTabReachesTheFrameButtonsLast) {
         "groupsTree",        "uniqueRecipientButton", "manyRecipientsButton", "urgentBox",
         "hideRecipientsBox", "hideSignatureBox",      "sendButton",           "addToListButton",
         "addToBookButton",   "sendToListButton",      "resetButton",          "settingsButton",
-        "helpButton",        "aboutButton",           "quitButton",           "getVelkinsButton"};
+        "helpButton",        "aboutButton",           "quitButton",           "getVelkinsButton",
+        "addGroupButton",    "updateGroupButton"};
     QStringList order;
     QWidget* widget = form->focusWidget();
     do {
@@ -368,6 +369,7 @@ TEST_F(ComposerArea, ReplyDuringASendSwitchesToOneRecipient) {
 
 // Below the last entry of the book or the groups, a double-click takes the current entry.
 TEST_F(ComposerArea, DoubleClickOnTheBlankAreaTakesTheCurrentEntry) {
+    form->show();  // the book and the tree get their sizes from their panel's layout
     auto* book = control<QListWidget>(form, "bookList");
     book->addItems({"bob@velkin.test", "carol@velkin.test"});
     book->setCurrentRow(1);
