@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
+
+#include "mail/TlsDetails.h"
 
 struct TlsTrust;
 
@@ -38,6 +41,8 @@ public:
     // CertificateError or MailError, closing the connection.
     virtual void startTls(const TlsTrust& trust) = 0;
     virtual bool isSecure() const = 0;
+    // The version and certificate of the TLS connection; none while the connection is clear.
+    virtual std::optional<TlsDetails> tlsDetails() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 };

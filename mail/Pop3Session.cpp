@@ -19,6 +19,8 @@ struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
     // The CAPA answer of this connection while it still holds (RFC 2595: not after STLS).
     std::optional<QList<QByteArray>> capabilities;
+    Pop3Settings settings;
+    QString greeting;
 
     ServerReply expectOk(const QByteArray& line) {
         transport->writeLine(line);
@@ -30,6 +32,21 @@ struct Pop3Session::Impl {
     }
 
     void quit() { quitAndClose(*transport); }
+
+    // Runs one step of the connect; a failure ends the connection with "Quit".
+    template <typename Step>
+    void closingOnFailure(Step step) {
+        try {
+            step();
+        } catch (...) {
+            try {
+                quit();
+            } catch (const MailError&) {
+                // The refusal is what the user needs to see, not the failed farewell.
+            }
+            throw;
+        }
+    }
 
     // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
     void upgradeWhenOffered(const TlsTrust& trust, const QString& endpoint) {
@@ -70,26 +87,34 @@ Pop3Session::Pop3Session(std::unique_ptr<LineTransport> transport) : d(std::make
 Pop3Session::~Pop3Session() = default;
 
 void Pop3Session::connect(const Pop3Settings& settings, const TlsTrust& trust) {
+    open(settings, trust);
+    logIn();
+}
+
+void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
     requireOneLine(settings.user, QStringLiteral("user name"));
     requireOneLine(settings.password, QStringLiteral("password"));
     d->transport->close();
     d->capabilities.reset();
+    d->greeting.clear();
+    d->settings = settings;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
     d->transport->open(address.where);
-    try {
+    d->closingOnFailure([&] {
         if (address.implicitTls) d->transport->startTls(trust);
-        readOkReply(*d->transport);
+        const ServerReply greeting = readReply(*d->transport);
+        d->greeting = textFromServer(greeting.lines.constFirst());
+        if (greeting.code != kPositiveCode) failWithReply(greeting);
         if (!address.implicitTls) d->upgradeWhenOffered(trust, endpointText(address.where));
-        d->expectOk("USER " + settings.user.toUtf8());
-        d->expectOk("PASS " + settings.password.toUtf8());
-    } catch (...) {
-        try {
-            d->quit();
-        } catch (const MailError&) {
-            // The refusal is what the user needs to see, not the failed farewell.
-        }
-        throw;
-    }
+    });
+}
+
+void Pop3Session::logIn() {
+    d->requireConnected();
+    d->closingOnFailure([this] {
+        d->expectOk("USER " + d->settings.user.toUtf8());
+        d->expectOk("PASS " + d->settings.password.toUtf8());
+    });
 }
 
 int Pop3Session::messageCount() {
@@ -136,4 +161,20 @@ bool Pop3Session::connected() const {
 
 bool Pop3Session::secure() const {
     return d->transport->isOpen() && d->transport->isSecure();
+}
+
+const QString& Pop3Session::greeting() const {
+    return d->greeting;
+}
+
+QList<QByteArray> Pop3Session::capabilities() {
+    if (!d->capabilities) {
+        d->requireConnected();
+        d->capabilities = askCapabilities(*d->transport);
+    }
+    return *d->capabilities;
+}
+
+std::optional<TlsDetails> Pop3Session::tlsDetails() const {
+    return d->transport->isOpen() ? d->transport->tlsDetails() : std::nullopt;
 }

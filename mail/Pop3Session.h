@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
@@ -29,6 +30,11 @@ public:
 
     // `trust` is what the caller remembers of this server's TLS (see TlsTrust).
     void connect(const Pop3Settings& settings, const TlsTrust& trust = {});
+    // connect() in two halves, for a caller that wants to see what the server offers before
+    // the log-in: open() reads the greeting and starts TLS as connect() does, logIn() sends
+    // the user name and password. Either closes the connection after "Quit" when it fails.
+    void open(const Pop3Settings& settings, const TlsTrust& trust = {});
+    void logIn();
     int messageCount();
     // Fills `lines` with the header of message n; never throws. Lines read before a failure stay.
     bool readHeader(int n, QList<QByteArray>& lines);
@@ -44,6 +50,13 @@ public:
     bool connected() const;
     // Whether the connection runs over TLS (for the caller to remember the server by).
     bool secure() const;
+
+    // The greeting line of the latest open (kept after a failure; server text made safe to
+    // show), and the capability names the server lists now: CAPA is asked when the answer
+    // read before the TLS start no longer holds. None when the server refuses CAPA.
+    const QString& greeting() const;
+    QList<QByteArray> capabilities();
+    std::optional<TlsDetails> tlsDetails() const;
 
 private:
     struct Impl;

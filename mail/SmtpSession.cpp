@@ -39,6 +39,9 @@ struct SmtpSession::Impl {
     SmtpSettings settings;
     TlsTrust trust;
     QStringList mechanisms;
+    QString greeting;
+    QStringList extensions;
+    bool offeredStartTls = false;
     bool pipelining = false;  // the extension greeting listed PIPELINING
     bool authenticated = false;
 
@@ -54,10 +57,11 @@ struct SmtpSession::Impl {
     }
 
     void greet(const QString& endpoint) {
-        const ServerReply greeting = readReply(*transport);
-        if (greeting.code != 220) failWithReply(greeting);
-        const bool tlsOffered = introduce();
-        if (!transport->isSecure() && tlsOffered) upgrade(endpoint);
+        const ServerReply reply = readReply(*transport);
+        greeting = textFromServer(reply.lines.constFirst());
+        if (reply.code != 220) failWithReply(reply);
+        offeredStartTls = introduce() && !transport->isSecure();
+        if (offeredStartTls) upgrade(endpoint);
         if (!transport->isSecure() && trust.requireTls)
             throw MailError(tlsRequiredText(endpoint, QStringLiteral("it no longer offers it")));
     }
@@ -65,6 +69,7 @@ struct SmtpSession::Impl {
     // The extension greeting, or the old one when refused; whether STARTTLS is offered.
     bool introduce() {
         mechanisms.clear();
+        extensions.clear();
         pipelining = false;
         const QByteArray host = localHostName();
         const ServerReply ehlo = command("ehlo " + host);
@@ -73,6 +78,8 @@ struct SmtpSession::Impl {
             return false;
         }
         mechanisms = offeredMechanismsOf(ehlo);
+        for (qsizetype i = 1; i < ehlo.lines.size(); ++i)
+            extensions.append(textFromServer(ehlo.lines[i].mid(4)));
         pipelining = offersExtension(ehlo, "PIPELINING");
         return offersExtension(ehlo, "STARTTLS");
     }
@@ -137,6 +144,9 @@ void SmtpSession::connect(const SmtpSettings& settings, const TlsTrust& trust) {
     d->settings = settings;
     d->trust = trust;
     d->mechanisms.clear();
+    d->greeting.clear();
+    d->extensions.clear();
+    d->offeredStartTls = false;
     d->pipelining = false;
     d->authenticated = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Smtp);
@@ -178,6 +188,11 @@ void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
     d->expect(".", 250);
 }
 
+void SmtpSession::authenticate() {
+    if (!connected()) throw MailError(notConnectedText());
+    d->logIn();
+}
+
 void SmtpSession::disconnect() {
     d->authenticated = false;
     d->quit();
@@ -193,4 +208,20 @@ bool SmtpSession::secure() const {
 
 const QStringList& SmtpSession::offeredMechanisms() const {
     return d->mechanisms;
+}
+
+const QString& SmtpSession::greeting() const {
+    return d->greeting;
+}
+
+const QStringList& SmtpSession::extensions() const {
+    return d->extensions;
+}
+
+bool SmtpSession::offeredStartTls() const {
+    return d->offeredStartTls;
+}
+
+std::optional<TlsDetails> SmtpSession::tlsDetails() const {
+    return d->transport->isOpen() ? d->transport->tlsDetails() : std::nullopt;
 }

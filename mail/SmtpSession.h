@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
@@ -27,6 +28,9 @@ public:
 
     // `trust` is what the caller remembers of this server's TLS (see TlsTrust).
     void connect(const SmtpSettings& settings, const TlsTrust& trust = {});
+    // AUTH with the settings' user name and password alone (LOGIN when offered, else PLAIN), so
+    // a caller can learn whether they are accepted without sending anything. Throws MailError.
+    void authenticate();
     void send(const OutgoingMessage& message, const SendingTime& when, HeaderLanguage language);
     // Sends "Quit" while connected, then closes; a failing "Quit" still closes and rethrows.
     void disconnect();
@@ -34,6 +38,15 @@ public:
     // Whether the connection runs over TLS (for the caller to remember the server by).
     bool secure() const;
     const QStringList& offeredMechanisms() const;
+
+    // What the server said on the latest connect, kept after a failure for a report: its
+    // greeting's first line, the extension lines of its last extension greeting (after the
+    // TLS start, when there was one; code removed, e.g. "SIZE 10240000"), and whether it
+    // offered STARTTLS in the clear. Server text, made safe to show.
+    const QString& greeting() const;
+    const QStringList& extensions() const;
+    bool offeredStartTls() const;
+    std::optional<TlsDetails> tlsDetails() const;
 
 private:
     struct Impl;

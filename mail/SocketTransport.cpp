@@ -127,6 +127,11 @@ public:
 
     bool isSecure() const override { return tls_ != nullptr; }
 
+    std::optional<TlsDetails> tlsDetails() const override {
+        if (!tls_) return std::nullopt;
+        return tls_->details();
+    }
+
     bool isOpen() const override { return fd_ >= 0; }
 
     void close() override {

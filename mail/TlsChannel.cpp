@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
@@ -82,6 +83,25 @@ QString fingerprintOf(X509* certificate) {
     if (!X509_digest(certificate, EVP_sha256(), digest, &length)) return {};
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex(':').toUpper());
+}
+
+// A name in the one-line form of RFC 2253, as tools show it.
+QString nameText(const X509_NAME* name) {
+    BIO* text = BIO_new(BIO_s_mem());
+    if (!text) return {};
+    X509_NAME_print_ex(text, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(text, &bytes);
+    const QString result = QString::fromUtf8(bytes, int(length));
+    BIO_free(text);
+    return result;
+}
+
+QDateTime utcTimeOf(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1) return {};
+    return QDateTime(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                     QTime(parts.tm_hour, parts.tm_min, parts.tm_sec), Qt::UTC);
 }
 
 // The library's own socket writes use write(), whose SIGPIPE, once the peer has gone, would end
@@ -269,4 +289,16 @@ ssize_t TlsChannel::write(const char* from, size_t size) {
     ERR_clear_error();
     errno = 0;
     return d->outcome(SSL_write(d->connection.get(), from, int(std::min<size_t>(size, INT_MAX))));
+}
+
+TlsDetails TlsChannel::details() const {
+    TlsDetails details;
+    details.version = QString::fromLatin1(SSL_get_version(d->connection.get()));
+    if (X509* certificate = SSL_get0_peer_certificate(d->connection.get())) {
+        details.subject = nameText(X509_get_subject_name(certificate));
+        details.issuer = nameText(X509_get_issuer_name(certificate));
+        details.expires = utcTimeOf(X509_get0_notAfter(certificate));
+        details.fingerprint = fingerprintOf(certificate);
+    }
+    return details;
 }

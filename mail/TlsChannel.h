@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mail/LineTransport.h"
+#include "mail/TlsDetails.h"
 #include "mail/TlsTrust.h"
 
 // The client side of TLS over a connected socket, through OpenSSL. The socket stays the
@@ -23,6 +24,9 @@ public:
     // errno set (EAGAIN when the socket has nothing yet). A TLS failure throws MailError.
     ssize_t read(char* into, size_t size);
     ssize_t write(const char* from, size_t size);
+
+    // The negotiated version and the certificate the checks accepted.
+    TlsDetails details() const;
 
 private:
     struct Impl;

@@ -30,6 +30,7 @@ public:
     }
     void startTls(const TlsTrust& trust) override { inner_->startTls(trust); }
     bool isSecure() const override { return inner_->isSecure(); }
+    std::optional<TlsDetails> tlsDetails() const override { return inner_->tlsDetails(); }
     bool isOpen() const override { return inner_->isOpen(); }
     void close() override { inner_->close(); }
 
