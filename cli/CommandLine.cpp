@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cli/CheckCommand.h"
 #include "cli/Console.h"
 #include "cli/FetchCommand.h"
 #include "cli/SendCommand.h"
@@ -18,6 +19,7 @@ struct SubCommand {
 constexpr SubCommand kSubCommands[] = {
     {"send", runSend},
     {"fetch", runFetch},
+    {"check", runCheck},
 };
 
 }  // namespace
@@ -64,7 +66,7 @@ QString exitStatusTable() {
         "  64  usage error\n"
         "  65  a text or address refused before anything was sent\n"
         "  67  a recipient refused by the server\n"
-        "  69  server unreachable\n"
+        "  69  server unreachable, or its certificate refused\n"
         "  75  time-out or other temporary failure (a 4xx reply)\n"
         "  77  log-in refused\n"
         "  78  settings missing (no sender or server)");

@@ -13,9 +13,13 @@ struct VelkinRun {
     QString err;
 };
 
-inline VelkinRun runVelkin(const QStringList& arguments) {
+// `extraEnvironment` holds NAME=value entries set for this run.
+inline VelkinRun runVelkin(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : extraEnvironment)
+        environment.insert(entry.section(QLatin1Char('='), 0, 0),
+                           entry.section(QLatin1Char('='), 1));
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     process.setProcessEnvironment(environment);

@@ -1,0 +1,116 @@
+#include "cli/CheckCommand.h"
+
+#include <sysexits.h>
+
+#include "cli/CheckReport.h"
+#include "cli/CommandOptions.h"
+#include "cli/Console.h"
+#include "cli/ExitCodes.h"
+#include "cli/ServerCheck.h"
+#include "composer/VelkinMessage.h"
+#include "core/Paths.h"
+
+namespace {
+
+// The SMTP log-in the settings ask for, with the fields trimmed as a send trims them.
+CheckCredentials smtpCredentials(const MailSettings& mail) {
+    switch (SmtpAccess(mail.smtpAccess)) {
+        case SmtpAccess::Login:
+            if (trimControls(mail.smtpUser).isEmpty())
+                return {false, QStringLiteral("the settings name no SMTP user"), {}, {}};
+            return {true, {}, trimControls(mail.smtpUser), trimControls(mail.smtpPassword)};
+        case SmtpAccess::Pop3First:
+            return {
+                false, QStringLiteral("the settings ask for a POP3 log-in before sending"), {}, {}};
+        case SmtpAccess::Free:
+            break;
+    }
+    return {false, QStringLiteral("the settings ask for no SMTP log-in"), {}, {}};
+}
+
+// The POP3 log-in as a retrieval makes it: the fields as typed.
+CheckCredentials pop3Credentials(const MailSettings& mail) {
+    if (mail.pop3User.isEmpty())
+        return {false, QStringLiteral("the settings name no POP3 user"), {}, {}};
+    return {true, {}, mail.pop3User, mail.pop3Password};
+}
+
+CheckConnection connectionTo(const QString& field, MailProtocol protocol) {
+    CheckConnection connection;
+    connection.alternatives = secureAlternatives(field, protocol);
+    return connection;
+}
+
+// The first failure decides, in the order checked; then a refused log-in.
+int exitStatusOf(const QList<ServerReport>& reports) {
+    for (const ServerReport& report : reports)
+        if (report.failure) return exitCodeOf(*report.failure);
+    for (const ServerReport& report : reports)
+        if (report.login.result == LoginResult::Refused) return EX_NOPERM;
+    return EX_OK;
+}
+
+}  // namespace
+
+int runCheck(const QStringList& arguments) {
+    CommandOptions options(
+        QStringLiteral("check"),
+        QStringLiteral("velkin check: connects to the SMTP and the POP3 server of the settings "
+                       "and reports what each offers (extensions, TLS and its certificate), "
+                       "whether the stored log-in works, and what to change. Nothing is sent; "
+                       "the log-ins end with Quit."));
+    QCommandLineParser& parser = options.parser();
+    const QCommandLineOption smtp(QStringLiteral("smtp"),
+                                  QStringLiteral("Check this SMTP server instead of the settings' "
+                                                 "(smtps:// or port 465 for TLS from the start)."),
+                                  QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption pop3(QStringLiteral("pop3"),
+                                  QStringLiteral("Check this POP3 server instead of the settings' "
+                                                 "(pop3s:// or port 995 for TLS from the start)."),
+                                  QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("text (the default) or json."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    parser.addOptions({smtp, pop3, format});
+    if (const std::optional<int> ended = options.parse(arguments)) return *ended;
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        printError(QStringLiteral("Unknown format \"%1\": text or json.").arg(formatName));
+        return EX_USAGE;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        printError(QStringLiteral("check takes no argument; see velkin check --help."));
+        return EX_USAGE;
+    }
+
+    const MailSettings mail = options.readStoredSettings().mail;
+    const QString smtpField =
+        parser.isSet(smtp) ? parser.value(smtp) : trimControls(mail.smtpServer);
+    const QString pop3Field = parser.isSet(pop3) ? parser.value(pop3) : mail.pop3Server;
+    if (smtpField.isEmpty() && pop3Field.isEmpty()) {
+        printError(QStringLiteral("The settings name no SMTP and no POP3 server (%1).")
+                       .arg(paths::currentSettingsFile()));
+        return EX_CONFIG;
+    }
+
+    QList<ServerReport> reports;
+    for (const auto& [field, protocol] :
+         {std::pair{smtpField, MailProtocol::Smtp}, std::pair{pop3Field, MailProtocol::Pop3}}) {
+        if (field.isEmpty()) {
+            ServerReport unset;
+            unset.protocol = protocol;
+            reports << unset;
+            continue;
+        }
+        if (options.verbose())
+            printError(QStringLiteral("Checking the %1 server %2")
+                           .arg(protocolName(protocol), serverEndpoint(field, protocol)));
+        const CheckConnection connection = connectionTo(field, protocol);
+        reports << (protocol == MailProtocol::Smtp
+                        ? checkSmtpServer(field, smtpCredentials(mail), connection)
+                        : checkPop3Server(field, pop3Credentials(mail), connection));
+    }
+    printLine(formatName == QLatin1String("json") ? checkReportJson(reports)
+                                                  : checkReportText(reports));
+    return exitStatusOf(reports);
+}

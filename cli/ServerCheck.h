@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "mail/MailError.h"
+#include "mail/ServerAddress.h"
+#include "mail/TlsDetails.h"
+#include "mail/TlsTrust.h"
+
+// What one server offers and how a log-in with the stored credentials went, as found by
+// connecting to it with the program's own sessions; nothing is sent.
+
+enum class TlsStart { None, Upgrade, Implicit };  // Upgrade: STARTTLS (SMTP) or STLS (POP3)
+// NotTried: the settings ask for none or lack the user; Unavailable: the server offers no way
+// the program logs in with.
+enum class LoginResult { NotTried, Unavailable, Accepted, Refused };
+
+struct LoginCheck {
+    LoginResult result = LoginResult::NotTried;
+    QString text;       // why it was not tried or not available, or the server's refusal
+    QString mechanism;  // SMTP: the AUTH mechanism used
+};
+
+struct ServerReport {
+    MailProtocol protocol = MailProtocol::Smtp;
+    QString field;                     // the server as given, empty when the settings name none
+    QString endpoint;                  // "host:port"
+    std::optional<MailError> failure;  // the connection could not be made or kept
+    QString certificateReasons;        // set when the certificate was refused
+    QString certificateFingerprint;
+    QString greeting;
+    // SMTP: the lines of the last extension greeting; POP3: the CAPA names.
+    QStringList extensions;
+    QStringList mechanisms;       // SMTP AUTH mechanisms, upper case
+    bool offeredUpgrade = false;  // STARTTLS or STLS offered in the clear
+    TlsStart tlsStart = TlsStart::None;
+    std::optional<TlsDetails> tls;
+    LoginCheck login;
+    // A server field of the same host that gives TLS where this one does not, and how.
+    QString secureAlternative;
+    TlsStart secureAlternativeStart = TlsStart::None;
+};
+
+struct CheckCredentials {
+    bool logIn = false;  // false: the log-in is not tried, for the reason below
+    QString notTriedReason;
+    QString user;
+    QString password;
+};
+
+struct CheckConnection {
+    TlsTrust trust;
+    int timeoutMs = 20'000;
+    // Server fields of the same host tried, in order, when this one gives no TLS; each gets the
+    // shorter time-out.
+    QStringList alternatives;
+    int alternativeTimeoutMs = 5'000;
+};
+
+ServerReport checkSmtpServer(const QString& field, const CheckCredentials& credentials,
+                             const CheckConnection& connection);
+ServerReport checkPop3Server(const QString& field, const CheckCredentials& credentials,
+                             const CheckConnection& connection);
+
+// "SMTP" or "POP3".
+QString protocolName(MailProtocol protocol);
+// The line of the report's list that names `name`, letter case ignored ("SIZE 10240000"); null
+// when none does.
+QString listedLine(const ServerReport& report, QLatin1String name);
+
+// The usual TLS ports of the host of a server field, other than the one it names: 587
+// (STARTTLS) and 465 for SMTP, 995 for POP3.
+QStringList secureAlternatives(const QString& field, MailProtocol protocol);

@@ -1,0 +1,292 @@
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/CheckAdvice.h"
+#include "cli/ServerCheck.h"
+#include "core/MailSettings.h"
+#include "core/ProfileFile.h"
+#include "core/StoredSettings.h"
+#include "tests/cli/VelkinProcess.h"
+#include "tests/support/MailServers.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/WindowSetFixture.h"
+
+namespace {
+
+const QString kAlice = QStringLiteral("alice@velkin.test");
+const QString kWrongPassword = QStringLiteral("not-the-password");
+
+QStringList linesOf(const QString& text) {
+    return text.split(QLatin1Char('\n'));
+}
+
+QJsonObject jsonOf(const VelkinRun& run) {
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+
+}  // namespace
+
+// `velkin check` run as a child process against the private servers and scripted ones.
+class CheckCommand : public DataFolderFixture {
+protected:
+    void writeSettingsFile(const QString& smtpServer, const QString& pop3Server,
+                           const QString& smtpPassword, const QString& pop3Password) {
+        StoredSettings settings;
+        settings.mail.senderAddress = kAlice;
+        settings.mail.smtpServer = smtpServer;
+        settings.mail.smtpAccess = int(SmtpAccess::Login);
+        settings.mail.smtpUser = kAlice;
+        settings.mail.smtpPassword = smtpPassword;
+        settings.mail.pop3Server = pop3Server;
+        settings.mail.pop3User = kAlice;
+        settings.mail.pop3Password = pop3Password;
+        ProfileFile file(dataFile(QStringLiteral("velkin.ini")));
+        writeSettings(file, settings);
+    }
+
+    void useServers(const MailServers& servers, const QString& pop3Server) {
+        const QString password = MailServers::password(kAlice);
+        writeSettingsFile(servers.smtpAddress(), pop3Server, password, password);
+    }
+
+    VelkinRun check(const QStringList& arguments = {}, const QStringList& environment = {}) {
+        const VelkinRun run = runVelkin(
+            QStringList{QStringLiteral("check"), QStringLiteral("--data-dir"), dataDir.path()} +
+                arguments,
+            environment);
+        for (const QString& password : {MailServers::password(kAlice), kWrongPassword}) {
+            EXPECT_FALSE(run.out.contains(password)) << run.out.toStdString();
+            EXPECT_FALSE(run.err.contains(password)) << run.err.toStdString();
+        }
+        return run;
+    }
+
+    // The private authority, trusted by the child's TLS library as a system one would be.
+    static QStringList trustingTestAuthority() {
+        return {QStringLiteral("SSL_CERT_FILE=") + TestCertificates::shared().authorityFile()};
+    }
+};
+
+TEST_F(CheckCommand, ReportsWhatTheClearServersOfferAndThatTheLogInsWork) {
+    MailServers& servers = MailServers::shared();
+    if (!servers.available()) GTEST_SKIP() << servers.whyUnavailable().toStdString();
+    useServers(servers, servers.pop3Address());
+
+    const VelkinRun run = check();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    const QStringList lines = linesOf(run.out);
+    const qsizetype pop3 = lines.indexOf(QStringLiteral("POP3 server ") + servers.pop3Address());
+    ASSERT_GT(pop3, 0) << run.out.toStdString();
+    const QStringList smtpLines = lines.mid(0, pop3);
+    const QStringList pop3Lines = lines.mid(pop3);
+
+    EXPECT_EQ(smtpLines.value(0), QStringLiteral("SMTP server ") + servers.smtpAddress());
+    EXPECT_TRUE(smtpLines.value(1).startsWith(QStringLiteral("  greeting: 220 ")));
+    const QString extensions = smtpLines.value(2);
+    EXPECT_TRUE(extensions.startsWith(QStringLiteral("  extensions: SIZE ")));
+    EXPECT_TRUE(extensions.contains(QStringLiteral(", PIPELINING, AUTH ")));
+    EXPECT_TRUE(extensions.contains(QStringLiteral("LOGIN")));
+    EXPECT_TRUE(smtpLines.contains(QStringLiteral("  not offered: STARTTLS")));
+    EXPECT_TRUE(smtpLines.contains(QStringLiteral("  TLS: none")));
+    EXPECT_TRUE(smtpLines.contains(QStringLiteral("  log-in: accepted (AUTH LOGIN)")));
+    EXPECT_TRUE(
+        smtpLines.contains(QStringLiteral("  Velkin would: speak in the clear, log in with AUTH "
+                                          "LOGIN, send the envelope pipelined")));
+
+    EXPECT_TRUE(pop3Lines.value(1).startsWith(QStringLiteral("  greeting: +OK")));
+    EXPECT_EQ(pop3Lines.value(2), QStringLiteral("  CAPA: TOP, PIPELINING, UIDL"));
+    EXPECT_EQ(pop3Lines.value(3), QStringLiteral("  not offered: STLS"));
+    EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  log-in: accepted")));
+    EXPECT_TRUE(pop3Lines.contains(QStringLiteral(
+        "  Velkin would: speak in the clear, log in with USER and PASS, read the headers "
+        "pipelined")));
+    // Without TLS each server gets one piece of advice about it; nothing else is missing.
+    for (const QStringList& part : {smtpLines, pop3Lines}) {
+        const QStringList advice = part.filter(QStringLiteral("  recommendation: "));
+        ASSERT_EQ(advice.size(), 1) << part.join('\n').toStdString();
+        EXPECT_TRUE(
+            advice.first().startsWith(QStringLiteral("  recommendation: the server offers")));
+    }
+}
+
+TEST_F(CheckCommand, ReportsTheTlsOfEachServerAndItsCertificate) {
+    MailServers& servers = MailServers::sharedTls();
+    if (!servers.available()) GTEST_SKIP() << servers.whyUnavailable().toStdString();
+    useServers(servers, servers.pop3sAddress());
+    const QString fingerprint =
+        TestCertificates::sha256Fingerprint(TestCertificates::shared().server());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    const VelkinRun run =
+        check({QStringLiteral("--format"), QStringLiteral("json")}, trustingTestAuthority());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    const QJsonObject smtp = jsonOf(run)["smtp"].toObject();
+    const QJsonObject pop3 = jsonOf(run)["pop3"].toObject();
+    ASSERT_FALSE(smtp.isEmpty()) << run.out.toStdString();
+
+    EXPECT_EQ(smtp["offers"]["starttls"], true);
+    EXPECT_EQ(smtp["offers"]["pipelining"], true);
+    EXPECT_TRUE(smtp["offers"]["auth"].toArray().contains(QStringLiteral("LOGIN")));
+    EXPECT_GT(smtp["offers"]["size"].toInteger(), 0);
+    EXPECT_EQ(smtp["tls"]["start"], QStringLiteral("STARTTLS"));
+    EXPECT_EQ(smtp["login"]["result"], QStringLiteral("accepted"));
+    EXPECT_EQ(pop3["tls"]["start"], QStringLiteral("implicit"));
+    EXPECT_EQ(pop3["login"]["result"], QStringLiteral("accepted"));
+    for (const QString& key :
+         {QStringLiteral("top"), QStringLiteral("pipelining"), QStringLiteral("uidl")})
+        EXPECT_EQ(pop3["offers"][key], true) << key.toStdString();
+    for (const QJsonObject& server : {smtp, pop3}) {
+        const QJsonObject tls = server["tls"].toObject();
+        EXPECT_TRUE(tls["version"].toString().startsWith(QStringLiteral("TLSv1.")));
+        EXPECT_EQ(tls["subject"], QStringLiteral("CN=server"));
+        EXPECT_EQ(tls["issuer"], QStringLiteral("CN=Velkin test authority"));
+        EXPECT_EQ(tls["fingerprint"], fingerprint);
+        // The test authority signs for 30 days.
+        const QDateTime expires = QDateTime::fromString(tls["expires"].toString(), Qt::ISODate);
+        EXPECT_GT(expires, now.addDays(29)) << tls["expires"].toString().toStdString();
+        EXPECT_LT(expires, now.addDays(31)) << tls["expires"].toString().toStdString();
+        EXPECT_EQ(server["recommendations"].toArray().size(), 0);
+    }
+
+    // The plain POP3 port of the same servers offers STLS, and the check takes it.
+    const VelkinRun upgraded = check({QStringLiteral("--pop3"), servers.pop3Address(),
+                                      QStringLiteral("--format"), QStringLiteral("json")},
+                                     trustingTestAuthority());
+    ASSERT_EQ(upgraded.exitCode, 0) << upgraded.out.toStdString();
+    const QJsonObject stls = jsonOf(upgraded)["pop3"].toObject();
+    EXPECT_EQ(stls["tls"]["start"], QStringLiteral("STLS"));
+    EXPECT_EQ(stls["offers"]["stls"], true);
+    EXPECT_EQ(stls["login"]["result"], QStringLiteral("accepted"));
+}
+
+TEST_F(CheckCommand, RefusedCertificateIsReportedWithItsFingerprint) {
+    MailServers& servers = MailServers::sharedTls();
+    if (!servers.available()) GTEST_SKIP() << servers.whyUnavailable().toStdString();
+    useServers(servers, servers.pop3sAddress());
+    const QString fingerprint =
+        TestCertificates::sha256Fingerprint(TestCertificates::shared().server());
+
+    // The private authority is not trusted: nothing gets past the certificate.
+    const VelkinRun run = check({QStringLiteral("--smtp"), servers.smtpsAddress()});
+    EXPECT_EQ(run.exitCode, 69) << run.out.toStdString();
+    const QStringList lines = linesOf(run.out);
+    EXPECT_EQ(lines.filter(QStringLiteral("  failed: ")).size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(fingerprint)) << run.out.toStdString();
+    EXPECT_EQ(lines
+                  .filter(QStringLiteral("  recommendation: Velkin refuses the server's "
+                                         "certificate (certificate not trusted)"))
+                  .size(),
+              2)
+        << run.out.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("log-in")).isEmpty());
+}
+
+TEST_F(CheckCommand, ExitStatusTellsWhatFailed) {
+    MailServers& servers = MailServers::shared();
+    if (!servers.available()) GTEST_SKIP() << servers.whyUnavailable().toStdString();
+    const QString password = MailServers::password(kAlice);
+    struct Case {
+        const char* name;
+        QString smtpServer;
+        QString pop3Server;
+        QString smtpPassword;
+        QString pop3Password;
+        int exitCode;
+        QString expectedLine;
+    };
+    const Case cases[] = {
+        {"wrong SMTP password", servers.smtpAddress(), servers.pop3Address(), kWrongPassword,
+         password, 77,
+         "  recommendation: the server refuses the SMTP user name or password of the settings"},
+        {"wrong POP3 password", servers.smtpAddress(), servers.pop3Address(), password,
+         kWrongPassword, 77,
+         "  recommendation: the server refuses the POP3 user name or password of the settings"},
+        {"closed port", QStringLiteral("127.0.0.1:1"), QString(), password, password, 69,
+         "  recommendation: nothing answers on 127.0.0.1:1: check the host name and the port"},
+        {"no POP3 server", servers.smtpAddress(), QString(), password, password, 0,
+         "  recommendation: set the POP3 server in the settings"},
+        {"no server", QString(), QString(), password, password, 78, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettingsFile(c.smtpServer, c.pop3Server, c.smtpPassword, c.pop3Password);
+        const VelkinRun run = check();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString() << run.out.toStdString();
+        if (!c.expectedLine.isEmpty()) {
+            EXPECT_TRUE(linesOf(run.out).contains(c.expectedLine)) << run.out.toStdString();
+        }
+    }
+    EXPECT_EQ(check({QStringLiteral("--format"), QStringLiteral("xml")}).exitCode, 64);
+}
+
+// Scripted servers show that a check sends nothing but the log-in and "Quit", and how it reads
+// servers that lack what the real ones offer.
+TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
+    writeSettingsFile({}, {}, QStringLiteral("pw"), QStringLiteral("pw"));
+    ScriptedServer pop3({"S: +OK scripted", "C: CAPA", "S: -ERR unknown command",
+                         "C: USER alice@velkin.test", "S: +OK", "C: PASS pw", "S: +OK in",
+                         "C: Quit"});
+    const VelkinRun pop3Run = check({QStringLiteral("--pop3"), pop3.address()});
+    EXPECT_TRUE(pop3.waitFinished());
+    EXPECT_EQ(pop3.failure(), QString());
+    EXPECT_EQ(pop3Run.exitCode, 0) << pop3Run.out.toStdString();
+    const QStringList pop3Lines = linesOf(pop3Run.out);
+    EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  CAPA: none")));
+    EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  log-in: accepted")));
+    EXPECT_TRUE(pop3Lines.contains(
+        QStringLiteral("  recommendation: the server answers no CAPA: Velkin cannot learn of "
+                       "STLS or PIPELINING there")));
+
+    ScriptedServer smtp({"S: 220 scripted", "C: *", "S: 250-scripted\r\n250 8BITMIME", "C: Quit"});
+    const VelkinRun smtpRun = check({QStringLiteral("--smtp"), smtp.address()});
+    EXPECT_TRUE(smtp.waitFinished());
+    EXPECT_EQ(smtp.failure(), QString());
+    EXPECT_EQ(smtpRun.exitCode, 0) << smtpRun.out.toStdString();
+    const QStringList smtpLines = linesOf(smtpRun.out);
+    EXPECT_TRUE(smtpLines.contains(QStringLiteral("  extensions: none")));
+    EXPECT_TRUE(
+        smtpLines.contains(QStringLiteral("  not offered: SIZE, PIPELINING, STARTTLS, AUTH")));
+    EXPECT_TRUE(smtpLines.contains(
+        QStringLiteral("  log-in: not tried: the server offers neither AUTH LOGIN nor PLAIN")));
+    EXPECT_TRUE(smtpLines.contains(QStringLiteral(
+        "  recommendation: the server offers neither AUTH LOGIN nor PLAIN: Velkin would send "
+        "without logging in")));
+}
+
+// The usual TLS ports are tried where the server field gives none; here the test servers'
+// ports stand in for them.
+TEST(ServerCheck, FindsTheSecurePortOfAServerThatOffersNoTls) {
+    MailServers& clear = MailServers::shared();
+    MailServers& secure = MailServers::sharedTls();
+    if (!clear.available() || !secure.available())
+        GTEST_SKIP() << (clear.whyUnavailable() + secure.whyUnavailable()).toStdString();
+    CheckConnection connection;
+    connection.trust.authoritiesFile = TestCertificates::shared().authorityFile();
+    connection.alternatives = {QStringLiteral("127.0.0.1:1"), secure.smtpAddress()};
+
+    const ServerReport report = checkSmtpServer(clear.smtpAddress(), {}, connection);
+    EXPECT_FALSE(report.failure);
+    EXPECT_EQ(report.secureAlternative, secure.smtpAddress());
+    const QString port = secure.smtpAddress().section(':', 1);
+    EXPECT_EQ(recommendations(report),
+              QStringList{QStringLiteral("the server offers STARTTLS on %1; set the SMTP server "
+                                         "to 127.0.0.1:%1")
+                              .arg(port)});
+
+    connection.alternatives = {secure.pop3sAddress()};
+    const ServerReport pop3 = checkPop3Server(clear.pop3Address(), {}, connection);
+    EXPECT_EQ(pop3.secureAlternative, secure.pop3sAddress());
+    EXPECT_EQ(pop3.secureAlternativeStart, TlsStart::Implicit);
+}
+
+TEST(ServerCheck, UsualTlsPortsOfTheSameHost) {
+    EXPECT_EQ(secureAlternatives(QStringLiteral("Mail.Example.org"), MailProtocol::Smtp),
+              (QStringList{"mail.example.org:587", "mail.example.org:465"}));
+    EXPECT_EQ(secureAlternatives(QStringLiteral("mail.example.org:587"), MailProtocol::Smtp),
+              QStringList{"mail.example.org:465"});
+    EXPECT_EQ(secureAlternatives(QStringLiteral("[2001:db8::1]:110"), MailProtocol::Pop3),
+              QStringList{"[2001:db8::1]:995"});
+}
