@@ -148,16 +148,19 @@ void ComposerWindow::buildFrame() {
             &ComposerWindow::receptionDeskRequested);
 }
 
-void ComposerWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+void ComposerWindow::setVisible(bool visible) {
     // The work of the first show belongs to the application; the later shows (after
-    // "S&ettings" or "About") do nothing.
-    if (!firstShowPending_) return;
-    firstShowPending_ = false;
-    velkinText_->setFocus();
-    emit firstShown();
-    // No maximum size: the composer always opens at its minimum size, which is never stored.
-    resize(minimumSize());
+    // "S&ettings" or "About") do nothing. It runs before the native window exists, so the stored
+    // position is the frame's, as the window manager reads it, and the same corner is saved.
+    const bool firstShow = visible && firstShowPending_;
+    if (firstShow) {
+        firstShowPending_ = false;
+        emit firstShown();
+        // No maximum size: the composer always opens at its minimum size, which is never stored.
+        resize(minimumSize());
+    }
+    QWidget::setVisible(visible);
+    if (firstShow) velkinText_->setFocus();
 }
 
 bool ComposerWindow::event(QEvent* event) {

@@ -68,6 +68,8 @@ public:
     void dropOnAddress(QObject* source);
     void dropOnRecipients(QObject* source);
 
+    void setVisible(bool visible) override;
+
 signals:
     void firstShown();
     // The window was activated, or a send begins: the settings are to be checked.
@@ -78,7 +80,6 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   dovecot-pop3d postfix
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
   fonts-liberation
   librsvg2-bin dpkg-dev groff-base desktop-file-utils appstream
 )
