@@ -11,6 +11,7 @@ packages=(
   dovecot-pop3d postfix
   xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
   fonts-liberation
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools dbus
   librsvg2-bin dpkg-dev groff-base desktop-file-utils appstream
 )
 
