@@ -79,6 +79,55 @@ if [[ -f $manual ]]; then
   [[ -z $warnings ]] || fault "the man page has warnings: $warnings"
 fi
 
+# The unpacked copy is an installed one (its help file lies in ../share/velkin): it keeps its files
+# in the home's configuration folder. It runs offscreen with a temporary home and no session bus,
+# so it touches neither the user's files nor the user's keyring; a SIGTERM ends it through its
+# ordinary close, which writes the settings file.
+home=$work/home
+mkdir "$home"
+run_unpacked() {
+  env -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velkin-test-bus "$root/usr/bin/velkin" "$@"
+}
+config=$home/.config/velkin
+usage=$(run_unpacked --help)
+grep -qxF "Settings and data files: $config/" <<<"$usage" ||
+  fault "--help does not name the settings folder $config/: $usage"
+grep -qxF "Help file: $root/usr/share/velkin/Velkin.hlp" <<<"$usage" ||
+  fault "--help does not name the unpacked help file: $usage"
+[[ ! -e $config ]] || fault "--help made the settings folder"
+
+run_unpacked >"$work/velkin.log" 2>&1 &
+velkin=$!
+# The folder is made once the program listens for the termination signals.
+for _ in $(seq 1 300); do
+  [[ -d $config ]] && break
+  kill -0 "$velkin" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -d $config ]]; then
+  sleep 1  # let the windows open
+  kill -TERM "$velkin"
+fi
+status=0
+for _ in $(seq 1 300); do
+  kill -0 "$velkin" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$velkin" 2>/dev/null; then
+  fault "the program did not end after SIGTERM"
+  kill -KILL "$velkin"
+fi
+wait "$velkin" || status=$?
+[[ $status -eq 0 ]] || fault "the program ended with status $status: $(cat "$work/velkin.log")"
+[[ -d $config ]] || fault "the settings folder $config was not made"
+mode=$(stat -c %a "$config" 2>/dev/null)
+[[ $mode == 700 ]] || fault "the settings folder's mode is $mode, not 700"
+[[ -s $config/velkin.ini ]] || fault "no velkin.ini was written in $config"
+grep -q "^\[Message\]" "$config/velkin.ini" 2>/dev/null || fault "velkin.ini has no section Message"
+leftovers=$(find "$root" -newer "$deb" -type f)
+[[ -z $leftovers ]] || fault "the program wrote beside itself: $leftovers"
+
 if ((faults)); then
   echo "$faults fault(s)"
   exit 1
