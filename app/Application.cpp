@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/Platform.h"
 #include "core/ProfileFile.h"
+#include "core/StoredPasswords.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsDialog.h"
 #include "reception/ReceptionDesk.h"
@@ -55,11 +56,13 @@ Application::Application()
       groupEditor_(std::make_unique<GroupEditor>()),
       about_(std::make_unique<AboutBox>()),
       progress_(std::make_unique<ProgressBox>()),
-      desk_(std::make_unique<ReceptionDesk>()) {
+      desk_(std::make_unique<ReceptionDesk>()),
+      passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())) {
     wire();
 }
 
 Application::~Application() {
+    passwords_.reset();
     desk_.reset();
     progress_.reset();
     about_.reset();
@@ -93,6 +96,8 @@ void Application::wire() {
     connect(desk_.get(), &ReceptionDesk::settingsRequested, this,
             [this] { platform().execModal(settings_.get()); });
     connect(desk_.get(), &ReceptionDesk::quitRequested, composer_.get(), &ComposerWindow::close);
+    connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
+            &SettingsDialog::fillEmptyPasswords);
 }
 
 // The start-up, at the composer's first show: captions, settings, data files.
@@ -109,7 +114,9 @@ void Application::firstShow() {
     progress_->setAccessibleName(progress_->windowTitle());
 
     paths::setCurrentSettingsFile(paths::settingsFilePath());
-    restoreSettings(readSettings(ProfileFile(paths::currentSettingsFile())));
+    const StoredSettings stored = readSettings(ProfileFile(paths::currentSettingsFile()));
+    restoreSettings(stored);
+    passwords_->startFetch(stored.mail);
     composer_->applyEnablingRule();
     if (loadDataFiles()) desk_->markAllSeen();
     allowEdits();
@@ -172,14 +179,22 @@ void Application::checkSettings() {
     if (!settings_->values().complete()) platform().execModal(settings_.get());
 }
 
-// Shutdown: the settings first; when they cannot be written the composer stays open and no data
-// file is touched. Then the data files, and the program ends.
+// Shutdown: the passwords to the keyring, then the settings; when they cannot be written the
+// composer stays open and no data file is touched. Then the data files, and the program ends.
 bool Application::shutdown() {
     if (shutdownDone_) return true;
+    if (shutdownRunning_) return false;
+    shutdownRunning_ = true;
+    // A password the keyring is still reading must reach its field first, or the save would
+    // take the empty field for a password removed.
+    passwords_->finishFetch();
+    StoredSettings settings = currentSettings();
+    passwords_->store(settings.mail);
     try {
         ProfileFile file(paths::currentSettingsFile());
-        writeSettings(file, currentSettings());
+        writeSettings(file, settings);
     } catch (const ProfileWriteError& error) {
+        shutdownRunning_ = false;
         platform().showError(composer_.get(), error.text());
         return false;
     }

@@ -12,6 +12,7 @@ class GroupEditor;
 class ProgressBox;
 class ReceptionDesk;
 class SettingsDialog;
+class StoredPasswords;
 
 // The program's six windows, created once in this order and living for the whole run (composer,
 // settings dialog, group editor, about box, progress box, reception desk), wired together here:
@@ -51,9 +52,13 @@ private:
     std::unique_ptr<AboutBox> about_;
     std::unique_ptr<ProgressBox> progress_;
     std::unique_ptr<ReceptionDesk> desk_;
+    std::unique_ptr<StoredPasswords> passwords_;
 
     // Data files that could not be read at start and could not be copied aside either: nothing
     // overwrites what they hold.
     QStringList dataFilesNotToOverwrite_;
     bool shutdownDone_ = false;  // the close already wrote everything; later closes just close
+    // The close waits for the keyring with the windows still served: a second close meanwhile
+    // is refused.
+    bool shutdownRunning_ = false;
 };

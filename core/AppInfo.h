@@ -6,6 +6,8 @@
 namespace appinfo {
 
 inline const QString kTitle = QStringLiteral("Velkin 1.0");
+// The desktop entry's name without ".desktop", also the icon's name (packaging/).
+inline const QString kDesktopId = QStringLiteral("org.example.velkin.Velkin");
 inline const QString kHelpFileName = QStringLiteral("Velkin.hlp");
 inline const QString kSettingsFileName = QStringLiteral("velkin.ini");
 inline const QString kAddressBookFileName = QStringLiteral("Adrsvelkin.ini");

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "core/AppInfo.h"
+#include "core/InstallLayout.h"
 #include "core/ProfileFile.h"
 
 namespace paths {
@@ -13,6 +15,15 @@ namespace {
 QString& dataDir() {
     static QString folder;
     return folder;
+}
+
+QString& programFolderInUse() {
+    static QString folder;
+    return folder;
+}
+
+QString withSeparator(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString& markerFile() {
@@ -27,13 +38,33 @@ void setDataDir(const QString& folder) {
     dataDir() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
+QString dataFolder() {
+    if (!dataDir().isEmpty()) return withSeparator(dataDir());
+    if (isInstalledCopy())
+        return withSeparator(
+            installlayout::configFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath()));
+    return withSeparator(programFolder());
+}
+
+bool makeDataFolder() {
+    return installlayout::makePrivateFolder(dataFolder());
+}
+
 QString programFolder() {
-    const QString folder = dataDir().isEmpty() ? QCoreApplication::applicationDirPath() : dataDir();
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return programFolderInUse().isEmpty() ? QCoreApplication::applicationDirPath()
+                                          : programFolderInUse();
+}
+
+void setProgramFolder(const QString& folder) {
+    programFolderInUse() = folder;
+}
+
+bool isInstalledCopy() {
+    return QFileInfo::exists(installlayout::installedHelpFile(programFolder()));
 }
 
 QString settingsFilePath() {
-    return programFolder() + appinfo::kSettingsFileName;
+    return dataFolder() + appinfo::kSettingsFileName;
 }
 
 QString dataFilePath(const QString& settingsFile, const QString& fileName) {
@@ -64,7 +95,8 @@ void setMarkerFilePath(const QString& path) {
 }
 
 QString helpFilePath() {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + appinfo::kHelpFileName;
+    return isInstalledCopy() ? installlayout::installedHelpFile(programFolder())
+                             : withSeparator(programFolder()) + appinfo::kHelpFileName;
 }
 
 }  // namespace paths

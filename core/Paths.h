@@ -2,12 +2,23 @@
 
 #include <QString>
 
-// Where the settings and data files live: the program's folder, or the folder of --data-dir.
+// Where the settings and data files live: the folder of --data-dir; else, for an installed copy,
+// the user's configuration folder; else the program's own folder, as a copy run from its build
+// or unpacked folder has always done.
 namespace paths {
 
-void setDataDir(const QString& folder);  // empty: the program's own folder
-QString programFolder();                 // with trailing separator
+void setDataDir(const QString& folder);  // empty: chosen as above
+QString dataFolder();                    // with trailing separator
 QString settingsFilePath();              // the folder followed by "velkin.ini"
+// Makes the data folder, readable by its owner only, when it is missing. False when it cannot
+// be made; the save then tells why.
+bool makeDataFolder();
+
+// The folder of the program's executable; tests put another in its place (empty: the real one).
+QString programFolder();
+void setProgramFolder(const QString& folder);
+// Installed: the help file lies in ../share/velkin from the program's folder.
+bool isInstalledCopy();
 // The settings file with every "velkin.ini" in its path replaced by the given file name.
 QString dataFilePath(const QString& settingsFile, const QString& fileName);
 
@@ -18,6 +29,7 @@ void setCurrentSettingsFile(const QString& path);
 QString markerFilePath();
 void setMarkerFilePath(const QString& path);  // tests
 
-QString helpFilePath();  // "Velkin.hlp" beside the program
+// "Velkin.hlp" in ../share/velkin for an installed copy, else beside the program.
+QString helpFilePath();
 
 }  // namespace paths

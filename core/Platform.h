@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class Keyring;
 class QDialog;
 class QWidget;
 
@@ -17,7 +18,7 @@ struct FileDialogRequest {
 };
 
 // Everything modal or outside the program goes through here, so tests can replace it and
-// never block on a dialog: boxes, beep, file dialogs, the clock, links and help.
+// never block on a dialog: boxes, beep, file dialogs, the clock, links, help and the keyring.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -40,6 +41,9 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
     // Shows the help file at a topic number.
     virtual void showHelp(int topic) = 0;
+    // The desktop's keyring, where the mail passwords are kept when it answers. Its calls block:
+    // make them off the UI thread.
+    virtual Keyring& passwordKeyring() = 0;
 };
 
 Platform& platform();

@@ -213,6 +213,11 @@ void SettingsDialog::restore(const MailSettings& settings) {
     selectIndex(charsetList_, settings.charsetIndex);
 }
 
+void SettingsDialog::fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password) {
+    if (smtpPasswordField_->text().isEmpty()) smtpPasswordField_->setText(smtpPassword);
+    if (pop3PasswordField_->text().isEmpty()) pop3PasswordField_->setText(pop3Password);
+}
+
 void SettingsDialog::setStripCaption(const QString& caption) {
     titleStrip_->setText(caption);
 }

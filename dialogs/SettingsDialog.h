@@ -23,6 +23,9 @@ public:
     MailSettings values() const;
     // A stored list index outside its list leaves that list with no selected item.
     void restore(const MailSettings& settings);
+    // Passwords that arrive after the restore (from the keyring): each fills its field only while
+    // the field is still empty, so nothing the user typed meanwhile is overwritten.
+    void fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password);
     void setStripCaption(const QString& caption);
 
 protected:

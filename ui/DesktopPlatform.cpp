@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/AppInfo.h"
+#include "core/SecretServiceKeyring.h"
 #include "ui/HelpViewer.h"
 
 namespace {
@@ -99,4 +100,10 @@ void DesktopPlatform::openUrl(const QUrl& url) {
 
 void DesktopPlatform::showHelp(int topic) {
     HelpViewer::instance().showTopic(topic);
+}
+
+Keyring& DesktopPlatform::passwordKeyring() {
+    // Long enough to answer the keyring's own unlock prompt; reading never holds the windows.
+    static SecretServiceKeyring keyring(std::chrono::seconds(30));
+    return keyring;
 }

@@ -2,7 +2,8 @@
 
 #include "core/Platform.h"
 
-// The real desktop: Qt message boxes, file dialogs, desktop services and the help window.
+// The real desktop: Qt message boxes, file dialogs, desktop services, the help window and the
+// Secret Service keyring.
 class DesktopPlatform : public Platform {
 public:
     bool confirm(QWidget* parent, const QString& question) override;
@@ -15,4 +16,5 @@ public:
     QDateTime now() override;
     void openUrl(const QUrl& url) override;
     void showHelp(int topic) override;
+    Keyring& passwordKeyring() override;
 };

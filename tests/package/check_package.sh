@@ -8,7 +8,8 @@ build_dir=$1
 app_id=$2
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+velkin=
+trap '[[ -n $velkin ]] && kill -KILL "$velkin" 2>/dev/null; rm -rf "$work"' EXIT
 faults=0
 fault() {
   echo "FAULT: $*"
@@ -30,7 +31,8 @@ echo "package: $(basename "$deb")"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6core6 libqt6network6 libqt6widgets6 qt6-qpa-plugins; do
+for library in libqt6core6 libqt6network6 libqt6widgets6 qt6-qpa-plugins libqt6keychain1 \
+  libsecret-1-0; do
   [[ ", $depends," == *", $library"[\ ,]* ]] || fault "Depends does not name $library"
 done
 
@@ -86,7 +88,7 @@ fi
 home=$work/home
 mkdir "$home"
 run_unpacked() {
-  env -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+  exec env -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velkin-test-bus "$root/usr/bin/velkin" "$@"
 }
 config=$home/.config/velkin
@@ -119,6 +121,7 @@ if kill -0 "$velkin" 2>/dev/null; then
   kill -KILL "$velkin"
 fi
 wait "$velkin" || status=$?
+velkin=
 [[ $status -eq 0 ]] || fault "the program ended with status $status: $(cat "$work/velkin.log")"
 [[ -d $config ]] || fault "the settings folder $config was not made"
 mode=$(stat -c %a "$config" 2>/dev/null)

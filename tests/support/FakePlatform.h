@@ -5,7 +5,16 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/Keyring.h"
 #include "core/Platform.h"
+
+// A keyring that never answers, as on a machine without any.
+class AbsentKeyring : public Keyring {
+public:
+    Reading read(const QString&) override { return {Answer::Unavailable, QString()}; }
+    bool write(const QString&, const QString&) override { return false; }
+    bool remove(const QString&) override { return false; }
+};
 
 // Stands in for every box, dialog and outside service; records what the program asked for.
 // Installs itself on construction and puts the desktop back on destruction.
@@ -23,6 +32,9 @@ public:
     QString nextSaveFileName;
     QString nextOpenFileName;
     QDateTime fixedNow;  // invalid: the real clock
+    // The keyring the program uses; by default none answers.
+    AbsentKeyring absentKeyring;
+    Keyring* keyring = &absentKeyring;
 
     // What happened, in order.
     QStringList confirmations;
@@ -45,4 +57,5 @@ public:
     QDateTime now() override;
     void openUrl(const QUrl& url) override;
     void showHelp(int topic) override;
+    Keyring& passwordKeyring() override { return *keyring; }
 };

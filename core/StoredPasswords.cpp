@@ -1,0 +1,56 @@
+#include "core/StoredPasswords.h"
+
+#include "core/OffThread.h"
+
+namespace {
+
+AccountPassword smtpAccount(const MailSettings& settings) {
+    return {QStringLiteral("smtp"), settings.smtpServer, settings.smtpUser, settings.smtpPassword};
+}
+
+AccountPassword pop3Account(const MailSettings& settings) {
+    return {QStringLiteral("pop3"), settings.pop3Server, settings.pop3User, settings.pop3Password};
+}
+
+}  // namespace
+
+StoredPasswords::StoredPasswords(Keyring& keyring, QObject* parent)
+    : QObject(parent), keeper_(keyring) {}
+
+StoredPasswords::~StoredPasswords() {
+    if (fetch_) fetch_->wait();
+}
+
+void StoredPasswords::startFetch(const MailSettings& fromFile) {
+    smtp_ = smtpAccount(fromFile);
+    pop3_ = pop3Account(fromFile);
+    fetch_.reset(QThread::create([this] {
+        keeper_.fetch(smtp_);
+        keeper_.fetch(pop3_);
+    }));
+    connect(fetch_.get(), &QThread::finished, this, &StoredPasswords::tell);
+    fetch_->start();
+}
+
+void StoredPasswords::finishFetch() {
+    if (!fetch_) return;
+    if (!fetch_->isFinished()) runOffUiThread([this] { fetch_->wait(); });
+    tell();
+}
+
+void StoredPasswords::tell() {
+    if (told_) return;
+    told_ = true;
+    emit fetched(smtp_.password, pop3_.password);
+}
+
+void StoredPasswords::store(MailSettings& toFile) {
+    bool smtpTaken = false;
+    bool pop3Taken = false;
+    runOffUiThread([&] {
+        smtpTaken = keeper_.store(smtpAccount(toFile));
+        pop3Taken = keeper_.store(pop3Account(toFile));
+    });
+    if (smtpTaken) toFile.smtpPassword.clear();
+    if (pop3Taken) toFile.pop3Password.clear();
+}
