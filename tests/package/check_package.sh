@@ -128,6 +128,28 @@ mode=$(stat -c %a "$config" 2>/dev/null)
 [[ $mode == 700 ]] || fault "the settings folder's mode is $mode, not 700"
 [[ -s $config/velkin.ini ]] || fault "no velkin.ini was written in $config"
 grep -q "^\[Message\]" "$config/velkin.ini" 2>/dev/null || fault "velkin.ini has no section Message"
+# The help: under a virtual X server, with the settings complete so that no dialog comes first,
+# Alt+H on the composer opens the help window at the first topic of the unpacked help file.
+help_title=$(sed -n 's/^\[1\] *//p' "$root/usr/share/velkin/Velkin.hlp" | head -1)
+if [[ -d $config ]]; then
+  printf '[Message]\r\nDe=ann@example.org\r\nSMTP Server=mail.example.org\r\n' >"$config/velkin.ini"
+fi
+shown=$(env -u XDG_CONFIG_HOME -u QT_QPA_PLATFORM HOME="$home" \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velkin-test-bus \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$1" 2>/dev/null &
+    pid=$!
+    trap "kill -KILL $pid 2>/dev/null" EXIT
+    composer=$(timeout 30 xdotool search --sync --onlyvisible --name "^Velkin 1.0\$" | head -1)
+    [[ -n $composer ]] || exit 1
+    xdotool windowfocus --sync "$composer" key alt+h
+    timeout 30 xdotool search --sync --onlyvisible --name "^Velkin help - " getwindowname %@
+    kill -TERM $pid && wait $pid
+  ' _ "$root/usr/bin/velkin" 2>/dev/null)
+echo "help window: $shown"
+[[ $shown == "Velkin help - $help_title" ]] ||
+  fault "Alt+H did not show the help window at \"$help_title\": \"$shown\""
+
 leftovers=$(find "$root" -newer "$deb" -type f)
 [[ -z $leftovers ]] || fault "the program wrote beside itself: $leftovers"
 
