@@ -12,12 +12,12 @@ void PasswordKeeper::fetch(AccountPassword& account) {
     Start& start = starts_[account.protocol];
     start = Start{};
     if (!account.password.isEmpty()) {
-        start.known = true;
+        start.fromFile = true;
         return;
     }
+    if (account.server.isEmpty() && account.user.isEmpty()) return;
     const QString key = keyringKey(account);
     const Keyring::Reading reading = keyring_.read(key);
-    start.known = reading.answer != Keyring::Answer::Unavailable;
     if (reading.answer != Keyring::Answer::Found) return;
     account.password = reading.secret;
     start.foundKey = key;
@@ -26,14 +26,16 @@ void PasswordKeeper::fetch(AccountPassword& account) {
 bool PasswordKeeper::store(const AccountPassword& account) {
     Start& start = starts_[account.protocol];
     const QString key = keyringKey(account);
-    const QString oldKey = start.foundKey != key ? start.foundKey : QString();
     if (account.password.isEmpty()) {
-        if (!start.known) return true;
-        keyring_.remove(key);
-    } else {
-        if (!keyring_.write(key, account.password)) return false;
+        if (!start.foundKey.isEmpty())
+            keyring_.remove(start.foundKey);
+        else if (start.fromFile)
+            keyring_.remove(key);
+        start = Start{};
+        return true;
     }
-    if (!oldKey.isEmpty()) keyring_.remove(oldKey);
-    start = Start{true, account.password.isEmpty() ? QString() : key};
+    if (!keyring_.write(key, account.password)) return false;
+    if (!start.foundKey.isEmpty() && start.foundKey != key) keyring_.remove(start.foundKey);
+    start = Start{false, key};
     return true;
 }

@@ -25,21 +25,23 @@ public:
     explicit PasswordKeeper(Keyring& keyring) : keyring_(keyring) {}
 
     // At start, with the password as the settings file held it. A password in the file wins: the
-    // keyring did not take it at the last save. An empty one is looked for in the keyring.
+    // keyring did not take it at the last save. An empty one is looked for in the keyring, unless
+    // the account has neither server nor user name: then there is nothing to look for, and a
+    // fresh installation never wakes the keyring (and its unlock prompt) for nothing.
     void fetch(AccountPassword& account);
 
     // At the save, with the password to keep. True when the keyring took it, so the settings
     // file stores it empty; false when the settings file must keep it scrambled. An emptied
-    // password removes the account's entry, and a changed account the entry fetched for the old
-    // one. But an empty password whose start is unknown (the keyring did not answer at start)
-    // may just not have been read: then no entry is touched.
+    // password removes the entry it came from (or, when it came from the file, a stale entry of
+    // the account), and a changed account the entry of the old one. An empty password the
+    // keyring could not be asked for at start may just be unread: then no entry is touched.
     bool store(const AccountPassword& account);
 
 private:
     // What the start learnt of one protocol's password.
     struct Start {
-        bool known = false;  // the file held it, or the keyring answered
-        QString foundKey;    // the key of the keyring entry it came from, if any
+        bool fromFile = false;  // the settings file held it
+        QString foundKey;       // the key of the keyring entry it came from, if any
     };
 
     Keyring& keyring_;

@@ -11,17 +11,20 @@ class MemoryKeyring : public Keyring {
 public:
     Reading read(const QString& key) override {
         ++reads;
+        ++calls;
         if (!answering) return {Answer::Unavailable, QString()};
         const auto entry = entries.find(key);
         if (entry == entries.end()) return {Answer::NotFound, QString()};
         return {Answer::Found, entry->second};
     }
     bool write(const QString& key, const QString& secret) override {
+        ++calls;
         if (!answering) return false;
         entries[key] = secret;
         return true;
     }
     bool remove(const QString& key) override {
+        ++calls;
         if (!answering) return false;
         entries.erase(key);
         return true;
@@ -30,6 +33,7 @@ public:
     std::map<QString, QString> entries;
     bool answering = true;
     int reads = 0;
+    int calls = 0;  // reads, writes and removals
 };
 
 const QString kSmtpKey = QStringLiteral("smtp://alice@mail.example.org");
@@ -84,6 +88,16 @@ TEST(PasswordKeeperFetch, TakesTheFilesPasswordElseTheKeyrings) {
         EXPECT_EQ(account.password, c.expected);
         EXPECT_EQ(keyring.reads, c.reads);
     }
+}
+
+TEST(PasswordKeeperFetch, AnAccountNeverSetIsNotLookedFor) {
+    MemoryKeyring keyring;
+    PasswordKeeper keeper(keyring);
+    AccountPassword nothing{QStringLiteral("pop3"), QString(), QString(), QString()};
+    keeper.fetch(nothing);
+    EXPECT_TRUE(keeper.store(nothing));
+    EXPECT_EQ(keyring.reads, 0);
+    EXPECT_EQ(keyring.calls, 0);
 }
 
 // A whole run: what the file and the keyring held at start, what the user left in the field,
