@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 #include "cli/FetchCommand.h"
 #include "cli/SendCommand.h"
+#include "core/Paths.h"
 
 namespace {
 
@@ -51,12 +52,14 @@ QString programHelp() {
                "       velkin --help | --version\n\n"
                "Without a command: the composer and the reception desk.\n"
                "  --data-dir DIR  keep the settings and data files in DIR instead of the "
-               "program's folder\n\n"
+               "folder below\n\n"
                "Commands, run without a window:\n"
                "  send    send one velkin to an address, a list or groups\n"
                "  fetch   read the velkins of the POP3 mailbox\n"
                "  check   report what the SMTP and POP3 servers offer\n\n") +
-           exitStatusTable();
+           exitStatusTable() +
+           QStringLiteral("\n\nSettings and data files: %1\nHelp file: %2")
+               .arg(paths::dataFolder(), paths::helpFilePath());
 }
 
 QString exitStatusTable() {

@@ -2,17 +2,20 @@
 
 #include <sysexits.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
+#include "core/SecretServiceKeyring.h"
+#include "core/StoredPasswords.h"
 
 CommandOptions::CommandOptions(const QString& command, const QString& description)
     : dataDir_(QStringLiteral("data-dir"),
-               QStringLiteral("Read the settings and data files in DIR instead of the program's "
-                              "folder."),
+               QStringLiteral("Read the settings and data files in DIR instead of the folder "
+                              "chosen for them (see the manual page)."),
                QStringLiteral("DIR")),
       verbose_(QStringLiteral("verbose"), QStringLiteral("Write the steps on standard error.")) {
     parser_.setApplicationDescription(description + QStringLiteral("\n\n") + exitStatusTable());
@@ -45,5 +48,10 @@ std::optional<int> CommandOptions::parse(const QStringList& arguments) {
 
 StoredSettings CommandOptions::readStoredSettings() const {
     paths::setCurrentSettingsFile(paths::settingsFilePath());
-    return readSettings(ProfileFile(paths::currentSettingsFile()));
+    StoredSettings settings = readSettings(ProfileFile(paths::currentSettingsFile()));
+    // The windows keep the passwords in the desktop's keyring when one answers, and the file
+    // then holds them empty. A command has no window to hold: it may wait for the unlock prompt.
+    SecretServiceKeyring keyring(std::chrono::seconds(30));
+    fetchPasswordsNow(keyring, settings.mail);
+    return settings;
 }

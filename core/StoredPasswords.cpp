@@ -54,3 +54,13 @@ void StoredPasswords::store(MailSettings& toFile) {
     if (smtpTaken) toFile.smtpPassword.clear();
     if (pop3Taken) toFile.pop3Password.clear();
 }
+
+void fetchPasswordsNow(Keyring& keyring, MailSettings& settings) {
+    PasswordKeeper keeper(keyring);
+    AccountPassword smtp = smtpAccount(settings);
+    AccountPassword pop3 = pop3Account(settings);
+    keeper.fetch(smtp);
+    keeper.fetch(pop3);
+    settings.smtpPassword = smtp.password;
+    settings.pop3Password = pop3.password;
+}

@@ -39,3 +39,7 @@ private:
     AccountPassword pop3_;
     bool told_ = false;
 };
+
+// For a run without windows: fills the passwords `settings` holds empty from the keyring, waiting
+// for its answer.
+void fetchPasswordsNow(Keyring& keyring, MailSettings& settings);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/Application.h"
+#include "cli/CommandOptions.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
@@ -114,6 +115,22 @@ TEST_F(KeyringSettingsTest, SavedPasswordsGoToTheKeyringAndComeBackAfterARestart
     EXPECT_EQ(keyring.read(kPop3Key).answer, Keyring::Answer::NotFound);
     EXPECT_EQ(keyring.read(kSmtpKey).secret, smtpPassword);
     EXPECT_TRUE(keyring.remove(kSmtpKey));
+}
+
+// The sub-commands read the settings the windows saved: without the keyring they would log in
+// with the empty passwords of the file.
+TEST_F(KeyringSettingsTest, CommandsTakeThePasswordsFromTheKeyring) {
+    ASSERT_EQ(qgetenv("VELKIN_TEST_KEYRING"), "unlocked");
+    run([](SettingsDialog* dialog) { typeAccounts(dialog, "smtp pass", "pop pass"); });
+    ASSERT_EQ(stored(QStringLiteral("SMTPp")), QByteArray());
+
+    CommandOptions options(QStringLiteral("fetch"), QString());
+    ASSERT_EQ(options.parse({"velkin", "fetch", "--data-dir", dataDir.path()}), std::nullopt);
+    const StoredSettings settings = options.readStoredSettings();
+    EXPECT_EQ(settings.mail.smtpPassword, "smtp pass");
+    EXPECT_EQ(settings.mail.pop3Password, "pop pass");
+    EXPECT_TRUE(keyring.remove(kSmtpKey));
+    EXPECT_TRUE(keyring.remove(kPop3Key));
 }
 
 TEST_F(KeyringSettingsTest, AScrambledPasswordMovesToTheKeyringAtTheNextClose) {
