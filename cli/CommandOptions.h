@@ -20,7 +20,7 @@ public:
     const QString& afterDashes() const { return afterDashes_; }
 
     bool verbose() const { return parser_.isSet(verbose_); }
-    // The settings file of --data-dir or the program's folder, as the windows read it, with the
+    // The settings file of --data-dir or the folder chosen for it, as the windows read it, with the
     // passwords it holds empty taken from the keyring.
     StoredSettings readStoredSettings() const;
 
