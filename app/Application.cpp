@@ -10,6 +10,7 @@
 #include "addressbook/GroupEditor.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
+#include "core/OffThread.h"
 #include "core/Paths.h"
 #include "core/Platform.h"
 #include "core/ProfileFile.h"
@@ -179,12 +180,16 @@ void Application::checkSettings() {
     if (!settings_->values().complete()) platform().execModal(settings_.get());
 }
 
-// Shutdown: the passwords to the keyring, then the settings; when they cannot be written the
-// composer stays open and no data file is touched. Then the data files, and the program ends.
+// Shutdown: a send or retrieval under way is cut short first, so nothing changes on a server
+// after the files are written (a POP3 session dropped without "QUIT" deletes nothing), and what
+// it read is in the received list. Then the passwords to the keyring, then the settings; when
+// they cannot be written the composer stays open and no data file is touched. Then the data
+// files, and the program ends.
 bool Application::shutdown() {
     if (shutdownDone_) return true;
     if (shutdownRunning_) return false;
     shutdownRunning_ = true;
+    abandonOffThreadWork();
     // A password the keyring is still reading must reach its field first, or the save would
     // take the empty field for a password removed.
     passwords_->finishFetch();

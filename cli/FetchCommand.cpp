@@ -79,7 +79,8 @@ int runFetch(const QStringList& arguments) {
     }
     RetrievalRequest request;
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
-    request.deleteKept = parser.isSet(deleteKept);
+    const bool deleting = parser.isSet(deleteKept);
+    request.deleteKept = [deleting] { return deleting; };
     request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
 
     ConsoleDesk desk(options.verbose());

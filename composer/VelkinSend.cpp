@@ -1,7 +1,6 @@
 #include "composer/VelkinSend.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <exception>
 #include <optional>
 
@@ -12,28 +11,22 @@
 
 namespace {
 
-// Runs a call on the user-interface thread and waits for it, from whichever thread asks.
-void onUiThread(const std::function<void()>& call) {
-    QObject* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(application, call, Qt::BlockingQueuedConnection);
-}
-
 MailError asMailError(const std::exception& failure) {
     if (const auto* mail = dynamic_cast<const MailError*>(&failure)) return *mail;
     return MailError(QString::fromLocal8Bit(failure.what()));
 }
 
 // The mail part of a send, run as a whole on one worker thread so that every session lives
-// and dies on the thread that uses it.
+// and dies on the thread that uses it. What it has to tell the windows is posted to `uiSide`,
+// an object of the user-interface thread, and never waited for: the worker must stay free to
+// end whatever that thread does.
 class Transmission {
 public:
-    Transmission(SendKind kind, SendingUi& ui, const SendEnvironment& environment,
+    Transmission(SendKind kind, SendingUi& ui, QObject& uiSide, const SendEnvironment& environment,
                  const SendValues& values)
         : kind_(kind),
           ui_(ui),
+          uiSide_(uiSide),
           environment_(environment),
           message_(velkinMessage(values, kind)),
           smtp_(velkinSmtpSettings(values)),
@@ -71,25 +64,22 @@ public:
 private:
     inline static const QString kEndOfTransmission = QStringLiteral("End of transmission");
 
-    void step(const QString& text) {
-        onUiThread([&] {
-            ui_.setStepText(text);
-            ui_.pumpMessages();
-        });
+    void onUiThread(std::function<void()> call) {
+        QMetaObject::invokeMethod(&uiSide_, std::move(call), Qt::QueuedConnection);
     }
 
-    SendingTime sendingTime() {
-        SendingTime when;
-        onUiThread([&] { when = environment_.now(); });
-        return when;
+    void step(const QString& text) {
+        onUiThread([this, text] { ui_.setStepText(text); });
     }
+
+    SendingTime sendingTime() { return environment_.now(); }
 
     void logInToPop3(const Pop3Settings& settings) {
         step(QStringLiteral("POP3 Authentification..."));
         Pop3Session session(environment_.transport());
         session.connect(settings);
         session.disconnect();
-        onUiThread([&] { ui_.setPop3LoginDone(); });
+        onUiThread([this] { ui_.setPop3LoginDone(); });
     }
 
     // A failing farewell is reported only when nothing failed before it: the user needs the
@@ -104,6 +94,7 @@ private:
 
     SendKind kind_;
     SendingUi& ui_;
+    QObject& uiSide_;
     const SendEnvironment& environment_;
     OutgoingMessage message_;
     SmtpSettings smtp_;
@@ -136,8 +127,20 @@ void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment
         ui.setStepText(oneAddress ? QStringLiteral("Message Preparation")
                                   : QStringLiteral("Message Preparation "));
         ui.pumpMessages();
-        Transmission transmission(kind, ui, environment, values);
-        runOffUiThread([&] { transmission.run(); });
+        QObject uiSide;
+        Transmission transmission(kind, ui, uiSide, environment, values);
+        std::exception_ptr transmissionFailure;
+        try {
+            runOffUiThread([&] { transmission.run(); });
+        } catch (...) {
+            transmissionFailure = std::current_exception();
+        }
+        // Steps the worker posted just before it ended are shown before the end.
+        QCoreApplication::sendPostedEvents(&uiSide, QEvent::MetaCall);
+        if (transmissionFailure) std::rethrow_exception(transmissionFailure);
+    } catch (const WorkAbandoned&) {
+        ui.hideProgress();  // the program is ending: nothing more to tell
+        return;
     } catch (const std::exception& error) {
         failure = asMailError(error);
     }

@@ -41,7 +41,7 @@ using TransportFactory = std::function<std::unique_ptr<LineTransport>()>;
 // Everything about the moment and place of a send that the program takes from outside.
 struct SendEnvironment {
     TransportFactory transport = [] { return makeSocketTransport(); };
-    std::function<SendingTime()> now = sendingTimeNow;
+    std::function<SendingTime()> now = sendingTimeNow;  // asked on the worker thread
     HeaderLanguage language = HeaderLanguage::Other;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "core/OffThread.h"
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
 #include "mail/MailLimits.h"
@@ -136,7 +137,10 @@ public:
 
     void close() override {
         tls_.reset();
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            if (stop_) stop_->forget(fd_);
+            ::close(fd_);
+        }
         fd_ = -1;
         buffer_.clear();
         start_ = 0;
@@ -149,6 +153,12 @@ private:
         const int fd = ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK,
                                 address.ai_protocol);
         if (fd < 0) return errno;
+        // A stop of the work shuts the socket down, which ends any wait on it at once.
+        stop_ = currentWorkStop();
+        if (stop_ && !stop_->watch(fd, [fd] { ::shutdown(fd, SHUT_RDWR); })) {
+            ::close(fd);
+            return ECANCELED;
+        }
         int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
         if (result != 0 && errno == EINPROGRESS) {
             pollfd entry{fd, POLLOUT, 0};
@@ -163,6 +173,7 @@ private:
             result = errno;
         }
         if (result != 0) {
+            if (stop_) stop_->forget(fd);
             ::close(fd);
             return result;
         }
@@ -294,6 +305,7 @@ private:
 
     int timeoutMs_;
     int fd_ = -1;
+    std::shared_ptr<WorkStop> stop_;  // of the off-thread call that opened fd_, if any
     HostPort peer_;
     std::unique_ptr<TlsChannel> tls_;
     QByteArray buffer_;  // received bytes; those from start_ on are not yet returned as lines

@@ -106,6 +106,8 @@ QWidget* ReceptionDesk::buildTopBar() {
     deleteOnServerBox_ = new QCheckBox(QStringLiteral("&Delete Velkins on server"), bar);
     deleteOnServerBox_->setObjectName(QStringLiteral("deleteOnServerBox"));
     deleteOnServerBox_->setFont(look::arial(13, true));
+    connect(deleteOnServerBox_, &QCheckBox::toggled, this,
+            [this](bool checked) { deleteOnServer_ = checked; });
     layout->addWidget(deleteOnServerBox_);
     layout->addSpacing(8);
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -82,9 +83,10 @@ private:
     void loadList();
 
     look::TitleStrip* titleStrip_ = nullptr;
-    QCheckBox* deleteOnServerBox_ = nullptr;  // "&Delete Velkins on server"
-    QSpinBox* periodSpin_ = nullptr;          // retrieval period in minutes
-    QCheckBox* testModeBox_ = nullptr;        // "Test", shown only in developer mode
+    QCheckBox* deleteOnServerBox_ = nullptr;    // "&Delete Velkins on server"
+    std::atomic<bool> deleteOnServer_ = false;  // the box's state, for the retrieval's worker
+    QSpinBox* periodSpin_ = nullptr;            // retrieval period in minutes
+    QCheckBox* testModeBox_ = nullptr;          // "Test", shown only in developer mode
     QLabel* statusLabel_ = nullptr;
     QTimer* retrievalTimer_ = nullptr;
     ReceivedListView* receivedList_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "core/OffThread.h"
 #include "core/Platform.h"
 #include "mail/MailError.h"
 #include "reception/ReceivedListModel.h"
@@ -55,10 +56,13 @@ void ReceptionDesk::retrieve() {
             RetrievalRequest request;
             const MailSettings mail = mailSettings_();
             request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
-            request.deleteKept = deleteOnServerBox_->isChecked();
+            request.deleteKept = [this] { return deleteOnServer_.load(); };
             request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
             DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
             statusLabel_->setText(retrieveVelkins(*pop3_, request, steps));
+        } catch (const WorkAbandoned&) {
+            retrieving_ = false;
+            return;  // the program is ending
         } catch (const MailError& error) {
             failure = error.text();
         } catch (const std::exception& error) {

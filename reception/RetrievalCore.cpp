@@ -84,7 +84,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
         }
         if (pending.add({status, fields.subject, entry, fields}))
             post([&pending, &desk] { pending.showOn(desk); });
-        return !entry.isNull() && request.deleteKept;
+        return !entry.isNull() && request.deleteKept();
     });
     // QUIT makes the server apply the deletions.
     session.disconnect();

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
@@ -22,7 +23,8 @@ public:
 
 struct RetrievalRequest {
     Pop3Settings settings;  // taken as typed
-    bool deleteKept = false;
+    // Asked on the worker thread before each velkin's deletion: the user may change it meanwhile.
+    std::function<bool()> deleteKept = [] { return false; };
     int localUtcOffsetSeconds = 0;
 };
 

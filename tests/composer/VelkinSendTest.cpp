@@ -91,6 +91,8 @@ SendEnvironment shortTimeouts() {
 
 }  // namespace
 
+// The steps of the mail work reach the windows as posts the event loop shows as it turns: the
+// worker never waits for a pump of this thread.
 TEST(SendVelkin, OneAddressSuccessDoesEveryStepInOrder) {
     RecordingUi ui;
     ui.values = valuesFor({});
@@ -103,12 +105,12 @@ TEST(SendVelkin, OneAddressSuccessDoesEveryStepInOrder) {
 
     ASSERT_TRUE(smtp.waitFinished());
     EXPECT_EQ(smtp.failure(), QString());
-    EXPECT_EQ(ui.trace,
-              (QStringList{"check", "confirm Do you really want to send this velkin ?",
-                           "composer off", "step Velkin 1.0", "show box", "pump", "send off",
-                           "step Message Preparation", "pump", "step SMTP Connection", "pump",
-                           "step Sending", "pump", "step End of transmission", "pump", "hide box",
-                           "composer on", "message Velkin sent!", "send on"}));
+    EXPECT_EQ(
+        ui.trace,
+        (QStringList{"check", "confirm Do you really want to send this velkin ?", "composer off",
+                     "step Velkin 1.0", "show box", "pump", "send off", "step Message Preparation",
+                     "pump", "step SMTP Connection", "step Sending", "step End of transmission",
+                     "hide box", "composer on", "message Velkin sent!", "send on"}));
 }
 
 TEST(SendVelkin, ListSuccessDoesEveryStepInOrder) {
@@ -122,27 +124,13 @@ TEST(SendVelkin, ListSuccessDoesEveryStepInOrder) {
 
     ASSERT_TRUE(smtp.waitFinished());
     EXPECT_EQ(smtp.failure(), QString());
-    EXPECT_EQ(ui.trace, (QStringList{"check",
-                                     "confirm Do you really want to send these velkins ?",
-                                     "composer off",
-                                     "step Velkin 1.0",
-                                     "show box",
-                                     "pump",
-                                     "send to list off",
-                                     "send off",
-                                     "step Message Preparation ",
-                                     "pump",
-                                     "step SMTP Connection",
-                                     "pump",
-                                     "step Sending",
-                                     "pump",
-                                     "step End of transmission",
-                                     "pump",
-                                     "composer on",
-                                     "hide box",
-                                     "message Message(s) sent!",
-                                     "send to list on",
-                                     "send by rule"}));
+    EXPECT_EQ(
+        ui.trace,
+        (QStringList{"check", "confirm Do you really want to send these velkins ?", "composer off",
+                     "step Velkin 1.0", "show box", "pump", "send to list off", "send off",
+                     "step Message Preparation ", "pump", "step SMTP Connection", "step Sending",
+                     "step End of transmission", "composer on", "hide box",
+                     "message Message(s) sent!", "send to list on", "send by rule"}));
 }
 
 TEST(SendVelkin, StepTextsOfEachOutcome) {

@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,12 +14,14 @@
 #include "app/Application.h"
 #include "core/Paths.h"
 #include "dialogs/SettingsDialog.h"
+#include "reception/ReceivedListFile.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
 #include "reception/ReceptionDesk.h"
 #include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/MailServers.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/Look.h"
 
 namespace {
@@ -132,6 +136,60 @@ TEST_F(RealServerRetrieval, ARefusedLogInLeavesTheStatusAtConnectionAndTheTimerO
     EXPECT_FALSE(control<QTimer>(desk, "retrievalTimer")->isActive());
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(servers->messageCount(kUser), 6);
+}
+
+// The numbers of the generated messages named by `texts` (their senders carry the number).
+QSet<int> generatedNumbers(const QStringList& texts) {
+    static const QRegularExpression number(QStringLiteral("sender(\\d+)@example\\.test"));
+    QSet<int> numbers;
+    for (const QString& text : texts) {
+        const QRegularExpressionMatch match = number.match(text);
+        if (match.hasMatch()) numbers.insert(match.captured(1).toInt());
+    }
+    return numbers;
+}
+
+// Quitting half-way through a long retrieval that deletes: whatever the server has deleted must
+// be in the saved list, so each velkin is either still on the server or in the file.
+TEST_F(RealServerRetrieval, QuittingHalfWayLosesNoVelkin) {
+    constexpr int kMessages = 12'000;
+    servers->clearMailbox(kUser);
+    const QList<int> velkins = servers->fillMailbox(kUser, kMessages, 7.0 / 12);
+    control<QCheckBox>(desk, "deleteOnServerBox")->setChecked(true);
+
+    QElapsedTimer sinceQuit;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, desk, [&] {
+        if (list->rowCount() < 1000 || sinceQuit.isValid()) return;
+        sinceQuit.start();
+        control<QPushButton>(desk, "quitButton")->click();
+    });
+    watch.start(1);
+    control<QPushButton>(desk, "getVelkinsButton")->click();
+    ASSERT_TRUE(sinceQuit.isValid()) << "the retrieval ended before the quit";
+    EXPECT_LT(sinceQuit.elapsed(), 2000);
+    EXPECT_EQ(fake.errors, QStringList());
+
+    QFile saved(dir.filePath(QStringLiteral("Receptionen.ini")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QStringList savedTexts;
+    for (const ReceivedRow& row : readReceivedList(saved.readAll()).rows) savedTexts << row.text;
+    const QSet<int> savedVelkins = generatedNumbers(savedTexts);
+    EXPECT_GE(savedVelkins.size(), 1000);
+    EXPECT_LT(savedVelkins.size(), velkins.size()) << "the quit came after the last velkin";
+
+    // Deletions would land once the server has seen the session end; give it time to.
+    QTest::qWait(1000);
+    QStringList left;
+    for (const QByteArray& raw : servers->messages(kUser)) left << QString::fromLatin1(raw);
+    const QSet<int> onServer = generatedNumbers(left);
+    EXPECT_GE(onServer.size(), kMessages - velkins.size()) << "a message that is no velkin went";
+    QStringList lost;
+    for (const int velkin : velkins)
+        if (!savedVelkins.contains(velkin) && !onServer.contains(velkin))
+            lost << QString::number(velkin);
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " velkins lost, among them "
+                                << lost.mid(0, 10).join(' ').toStdString();
 }
 
 }  // namespace

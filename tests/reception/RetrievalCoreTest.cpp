@@ -34,7 +34,7 @@ const QStringList kLogIn = {"S: +OK ready", "C: CAPA",    "S: -ERR", "C: USER an
 RetrievalRequest requestFor(const ScriptedServer& server, bool deleteKept = false) {
     RetrievalRequest request;
     request.settings = {server.address(), QStringLiteral("ann"), QStringLiteral("pw")};
-    request.deleteKept = deleteKept;
+    request.deleteKept = [deleteKept] { return deleteKept; };
     request.localUtcOffsetSeconds = 3600;
     return request;
 }
@@ -202,4 +202,22 @@ TEST(RetrievalCore, ClosesAConnectionLeftOpenByAnEarlierFailure) {
     EXPECT_EQ(first.failure(), QString());
     ASSERT_TRUE(second.waitFinished());
     EXPECT_EQ(second.failure(), QString());
+}
+
+TEST(RetrievalCore, TheDeleteChoiceIsAskedAgainBeforeEachVelkin) {
+    // The user unchecks the box after the first velkin: the second one stays on the server.
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] first", "From: ann@x.test"}) +
+                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+                          header({"Subject: [T] second", "From: bob@x.test"}) +
+                          QStringList{"C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    RetrievalRequest request = requestFor(server);
+    int asked = 0;
+    request.deleteKept = [&asked] { return ++asked == 1; };
+    EXPECT_EQ(retrieveVelkins(session, request, desk),
+              QStringLiteral("2 velkin(s) , 0 other message(s) "));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(server.failure(), QString());
 }
