@@ -58,7 +58,11 @@ private:
     void readOldestAnswer() {
         const Owed owed = window_.takeOldest();
         if (owed.kind == Owed::Kind::Deletion) {
-            readOkReply(transport_);
+            try {
+                readOkReply(transport_);
+            } catch (const MailError& failure) {
+                throw DeletionFailed(failure, owed.message);
+            }
             return;
         }
         QList<QByteArray> lines;

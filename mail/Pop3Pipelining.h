@@ -4,6 +4,7 @@
 #include <QList>
 #include <functional>
 
+#include "mail/MailError.h"
 #include "mail/PipelineWindow.h"
 
 class LineTransport;
@@ -11,6 +12,18 @@ class LineTransport;
 // What the caller makes of one message's header (its number, whether the reading succeeded and
 // the lines read, partial on failure): true when that message is to be deleted.
 using HeaderExamination = std::function<bool(int n, bool read, const QList<QByteArray>& lines)>;
+
+// How the header reading fails when a deletion fails (refused, or lost with the connection):
+// the failure of that DELE and the message it was for. When the commands go out ahead of their
+// answers, later headers may have been examined by then.
+class DeletionFailed : public MailError {
+public:
+    DeletionFailed(const MailError& failure, int message) : MailError(failure), message_(message) {}
+    int message() const { return message_; }
+
+private:
+    int message_;
+};
 
 // TOP commands are about a dozen bytes, so the count is the bound that applies. Against Dovecot on
 // loopback a bare client keeping 8 in flight still left the server waiting, while from 32 on
@@ -20,8 +33,9 @@ inline constexpr WindowLimits kPop3Window{64, 4096};
 // Reads the headers of messages 1 to count of a server that offers PIPELINING: the TOP commands
 // go out ahead of their answers, within `limits`, and the DELE commands of the messages the
 // caller wants deleted join them. Each answer is matched to its command in order; a TOP
-// answer that is refused or malformed fails only its own message. A refused DELE, one that
-// cannot be sent as the connection is gone, or a TOP answer cut off with the connection,
-// throws MailError once the answers still owed are read, so the session stays in step.
+// answer that is refused or malformed fails only its own message. A refused DELE (as
+// DeletionFailed), one that cannot be sent as the connection is gone, or a TOP answer cut off
+// with the connection, throws MailError once the answers still owed are read, so the session
+// stays in step.
 void readHeadersPipelined(LineTransport& transport, int count, const HeaderExamination& examine,
                           WindowLimits limits = kPop3Window);

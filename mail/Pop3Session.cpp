@@ -147,7 +147,12 @@ void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
         const bool read = d->readOneHeader(n, lines, failure);
         const bool toDelete = examine(n, read, lines);
         stopWhenDisconnected(*d->transport, read, failure);
-        if (toDelete) deleteMessage(n);
+        if (!toDelete) continue;
+        try {
+            deleteMessage(n);
+        } catch (const MailError& failure) {
+            throw DeletionFailed(failure, n);
+        }
     }
 }
 

@@ -42,8 +42,8 @@ public:
     // the messages it asks to. When the server's CAPA lists PIPELINING the commands go out
     // ahead of their answers; otherwise each is readHeader and deleteMessage in turn. The CAPA
     // answer read before the log-in serves; after a TLS start CAPA is asked again here. Throws
-    // MailError as deleteMessage does, and with the reason when the connection is lost: no
-    // later header could be read, whatever count STAT gave.
+    // DeletionFailed when a deletion fails, and MailError with the reason when the connection
+    // is lost: no later header could be read, whatever count STAT gave.
     void readHeaders(int count, const HeaderExamination& examine);
     void deleteMessage(int n);
     void disconnect();

@@ -1,6 +1,7 @@
 #include "reception/RetrievalCore.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -71,21 +72,36 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     session.connect(request.settings);
     const int total = session.messageCount();
     int kept = 0;
+    // What the desk showed of each message to delete, to show again should its deletion fail.
+    QHash<int, MessageStep> deletions;
+    const auto show = [&pending, &desk, &post](MessageStep step) {
+        if (pending.add(std::move(step))) post([&pending, &desk] { pending.showOn(desk); });
+    };
     // The entry is handed to the desk before the message's deletion is asked for.
-    session.readHeaders(total, [&](int i, bool read, const QList<QByteArray>& lines) {
-        // A failed reading is no error: whatever header lines did arrive are still examined.
-        const QString status = read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
-                                    : QStringLiteral("RetrieveHeader error");
-        const HeaderFields fields = deriveHeaderFields(lines, request.localUtcOffsetSeconds);
-        QString entry;
-        if (isVelkinSubject(fields.subject)) {
-            ++kept;
-            entry = makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
-        }
-        if (pending.add({status, fields.subject, entry, fields}))
-            post([&pending, &desk] { pending.showOn(desk); });
-        return !entry.isNull() && request.deleteKept();
-    });
+    try {
+        session.readHeaders(total, [&](int i, bool read, const QList<QByteArray>& lines) {
+            // A failed reading is no error: whatever header lines did arrive are still examined.
+            const QString status =
+                read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
+                     : QStringLiteral("RetrieveHeader error");
+            const HeaderFields fields = deriveHeaderFields(lines, request.localUtcOffsetSeconds);
+            QString entry;
+            if (isVelkinSubject(fields.subject)) {
+                ++kept;
+                entry =
+                    makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
+            }
+            show({status, fields.subject, entry, fields});
+            const bool toDelete = !entry.isNull() && request.deleteKept();
+            if (toDelete) deletions.insert(i, {status, fields.subject, QString(), {}});
+            return toDelete;
+        });
+    } catch (const DeletionFailed& failure) {
+        // Pipelined, later headers were read while the refusal was on its way: the desk ends
+        // on the message whose deletion failed, as the user must see which one it was.
+        show(deletions.value(failure.message()));
+        throw;
+    }
     // QUIT makes the server apply the deletions.
     session.disconnect();
     return retrievalStatus(kept, othersText(total, kept));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 #include <utility>
 
 #include "mail/MailError.h"
 #include "reception/RetrievalCore.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace {
@@ -220,4 +222,51 @@ TEST(RetrievalCore, TheDeleteChoiceIsAskedAgainBeforeEachVelkin) {
               QStringLiteral("2 velkin(s) , 0 other message(s) "));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(server.failure(), QString());
+}
+
+TEST(RetrievalCore, ARefusedDeletionLeavesTheStatusAndSubjectOfItsMessage) {
+    // Pipelined, the answers to later headers come before the refusal: the desk still ends on
+    // the message whose deletion failed, and each entry is listed once.
+    const QStringList pipelinedLogIn = {"S: +OK ready",  "C: CAPA",    "S: +OK",
+                                        "S: PIPELINING", "S: .",       "C: USER ann",
+                                        "S: +OK",        "C: PASS pw", "S: +OK"};
+    const QStringList one = header({"Subject: [T] one", "From: ann@x.test"});
+    const QStringList two = header({"Subject: [T] two", "From: bob@x.test"});
+    const QStringList three = header({"Subject: three", "From: cy@x.test"});
+    const struct {
+        const char* name;
+        QStringList script;
+        int entries;
+    } rows[] = {
+        {"one command at a time",
+         kLogIn + QStringList{"C: STAT", "S: +OK 3 900", "C: TOP 1 0"} + one +
+             QStringList{"C: DELE 1", "S: -ERR locked"},
+         1},
+        {"pipelined",
+         pipelinedLogIn +
+             QStringList{"C: STAT", "S: +OK 3 900", "C: TOP 1 0", "C: TOP 2 0", "C: TOP 3 0"} +
+             one + two + three + QStringList{"C: DELE 1", "C: DELE 2", "S: -ERR locked", "S: +OK"},
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server(row.script);
+        RecordingDesk desk;
+        Pop3Session session;
+        try {
+            retrieveVelkins(session, requestFor(server, true), desk);
+            ADD_FAILURE() << "the retrieval ended as a success";
+        } catch (const MailError& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("-ERR locked"));
+        }
+        EXPECT_EQ(server.failure(), QString());
+        EXPECT_EQ(desk.events.filter(QRegularExpression("^status ")).constLast(),
+                  QStringLiteral("status Reading message 1 sur 3"));
+        EXPECT_EQ(desk.events.filter(QRegularExpression("^step ")).constLast(),
+                  QStringLiteral("step [T] one"));
+        QStringList entries;
+        for (const QString& event : desk.events.filter(QRegularExpression("^entries ")))
+            entries += event.mid(8).split(QLatin1Char('|'));
+        EXPECT_EQ(entries.size(), row.entries) << entries.join('\n').toStdString();
+    }
 }
