@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -47,6 +48,28 @@ std::vector<DataFile> dataFiles(ComposerWindow* composer, ReceptionDesk* desk) {
 
 QString dataFilePath(const QString& name) {
     return paths::dataFilePath(paths::currentSettingsFile(), name);
+}
+
+QString nativeLines(const QStringList& paths) {
+    QStringList lines;
+    for (const QString& path : paths) lines << QDir::toNativeSeparators(path);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// What the user is told at start when a data file was not read whole: the fault, where the copies
+// lie, and which files could not be copied and so are left untouched.
+QString unreadFilesNotice(const QString& fault, const QStringList& copies,
+                          const QStringList& notCopied) {
+    QString text = QStringLiteral("Fichier de données illisible ou lu en partie :\n") + fault;
+    if (!copies.isEmpty())
+        text += (copies.size() == 1
+                     ? QStringLiteral("\n\nCopie conservée avant toute écriture :\n")
+                     : QStringLiteral("\n\nCopies conservées avant toute écriture :\n")) +
+                nativeLines(copies);
+    if (!notCopied.isEmpty())
+        text += QStringLiteral("\n\nCopie impossible ; ces fichiers ne seront pas réécrits :\n") +
+                nativeLines(notCopied);
+    return text;
 }
 
 }  // namespace
@@ -146,23 +169,32 @@ bool Application::loadDataFiles() {
         if (!QFileInfo::exists(path)) continue;
         try {
             files[i].load(path);
-        } catch (const std::exception&) {
-            keepUnreadDataFiles(i);
+        } catch (const std::exception& fault) {
+            keepUnreadDataFiles(i, QString::fromStdString(fault.what()));
             return false;
         }
     }
     return true;
 }
 
-void Application::keepUnreadDataFiles(int firstUnread) {
+void Application::keepUnreadDataFiles(int firstUnread, const QString& fault) {
     const std::vector<DataFile> files = dataFiles(composer_.get(), desk_.get());
     const QString suffix =
         QStringLiteral(".unread-") + platform().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QStringList copies;
     for (int i = firstUnread; i < int(files.size()); ++i) {
         const QString path = dataFilePath(files[i].name);
-        if (QFileInfo::exists(path) && !QFile::copy(path, path + suffix))
+        if (!QFileInfo::exists(path)) continue;
+        if (QFile::copy(path, path + suffix))
+            copies << path + suffix;
+        else
             dataFilesNotToOverwrite_ << path;
     }
+    // Told once the windows are up, so that the box stands over the composer.
+    const QString notice = unreadFilesNotice(fault, copies, dataFilesNotToOverwrite_);
+    QMetaObject::invokeMethod(
+        this, [this, notice] { platform().message(composer_.get(), notice); },
+        Qt::QueuedConnection);
 }
 
 // "> &Book" and the group edits write their files, unless they are files not to overwrite.
@@ -173,6 +205,13 @@ void Application::allowEdits() {
     };
     composer_->addressBook()->setEditFiles(writable(appinfo::kAddressBookFileName),
                                            writable(appinfo::kGroupsFileName));
+}
+
+bool Application::makeDataFolder() {
+    const QString failure = paths::makeDataFolder();
+    if (failure.isEmpty()) return true;
+    platform().showError(nullptr, failure);
+    return false;
 }
 
 void Application::checkSettings() {

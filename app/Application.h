@@ -31,6 +31,11 @@ public:
     ProgressBox* progressBox() const { return progress_.get(); }
     ReceptionDesk* receptionDesk() const { return desk_.get(); }
 
+    // Makes the folder of the settings and data files when it is missing. When it cannot be made,
+    // shows why and gives false: the program must not start, since no close could write the
+    // settings and every close would be refused.
+    static bool makeDataFolder();
+
     // The settings check: the settings dialog comes back while the mail settings are incomplete.
     void checkSettings();
 
@@ -39,7 +44,8 @@ private:
     void firstShow();
     // False when a file could not be read.
     bool loadDataFiles();
-    void keepUnreadDataFiles(int firstUnread);
+    // Copies aside the file that could not be read and the ones after it, and tells the user.
+    void keepUnreadDataFiles(int firstUnread, const QString& fault);
     void allowEdits();
     bool shutdown();
     void saveDataFiles();

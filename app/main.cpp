@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdlib>
 
 #include "app/Application.h"
 #include "cli/CommandLine.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Settings and data files: %1\nHelp file: %2")
                                          .arg(paths::dataFolder(), paths::helpFilePath()));
     parser.process(qtApp);
-    paths::makeDataFolder();
+    if (!Application::makeDataFolder()) return EXIT_FAILURE;
 
     F1HelpFilter helpKey;
     qtApp.installEventFilter(&helpKey);

@@ -1,7 +1,13 @@
 #include "core/InstallLayout.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace installlayout {
 
@@ -15,12 +21,16 @@ QString configFolder(const QString& xdgConfigHome, const QString& home) {
     return QDir::cleanPath(base + QStringLiteral("/velkin"));
 }
 
-bool makePrivateFolder(const QString& path) {
+QString makePrivateFolder(const QString& path) {
     const QFileInfo folder(QDir::cleanPath(path));
-    if (folder.isDir()) return true;
-    if (!QDir().mkpath(folder.absolutePath())) return false;
-    return QDir().mkdir(folder.absoluteFilePath(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (folder.isDir()) return {};
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder.absolutePath()).toStdString(),
+                                        error);
+    if (error) return QString::fromLocal8Bit(error.message());
+    if (::mkdir(QFile::encodeName(folder.absoluteFilePath()).constData(), S_IRWXU) != 0)
+        return qt_error_string(errno);
+    return {};
 }
 
 }  // namespace installlayout

@@ -15,7 +15,7 @@ QString installedHelpFile(const QString& programFolder);
 QString configFolder(const QString& xdgConfigHome, const QString& home);
 
 // Makes the folder, with its missing parents, readable by its owner only; a folder that exists
-// is left as it is. False when it cannot be made.
-bool makePrivateFolder(const QString& path);
+// is left as it is. Empty when the folder is there, else the system's reason.
+QString makePrivateFolder(const QString& path);
 
 }  // namespace installlayout

@@ -46,8 +46,11 @@ QString dataFolder() {
     return withSeparator(programFolder());
 }
 
-bool makeDataFolder() {
-    return installlayout::makePrivateFolder(dataFolder());
+QString makeDataFolder() {
+    const QString reason = installlayout::makePrivateFolder(dataFolder());
+    if (reason.isEmpty()) return {};
+    return QStringLiteral("Impossible de créer le dossier %1\n%2")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(dataFolder())), reason);
 }
 
 QString programFolder() {

@@ -10,9 +10,9 @@ namespace paths {
 void setDataDir(const QString& folder);  // empty: chosen as above
 QString dataFolder();                    // with trailing separator
 QString settingsFilePath();              // the folder followed by "velkin.ini"
-// Makes the data folder, readable by its owner only, when it is missing. False when it cannot
-// be made; the save then tells why.
-bool makeDataFolder();
+// Makes the data folder, readable by its owner only, when it is missing. Empty when it is there,
+// else "Impossible de créer le dossier <folder>" and the system's reason on a second line.
+QString makeDataFolder();
 
 // The folder of the program's executable; tests put another in its place (empty: the real one).
 QString programFolder();

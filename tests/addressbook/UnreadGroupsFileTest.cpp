@@ -41,7 +41,11 @@ TEST_F(UnreadGroupsFile, AnAddLeavesAFileThatCouldNotBeKeptAsideAlone) {
 
     QTest::mouseClick(control<QPushButton>(composer(), "addGroupButton"), Qt::LeftButton);
 
-    EXPECT_EQ(fake.messages, QStringList{"Warning : groups couldn't be saved !"});
+    ASSERT_EQ(fake.messages.size(), 2);
+    EXPECT_TRUE(fake.messages[0].endsWith(
+        "Copie impossible ; ces fichiers ne seront pas réécrits :\n" + groups))
+        << "told at start: " << fake.messages[0].toStdString();
+    EXPECT_EQ(fake.messages[1], "Warning : groups couldn't be saved !");
     EXPECT_EQ(readFile(groups), faulty);
     EXPECT_EQ(control<GroupTree>(composer(), "groupsTree")->topLevelItemCount(), 2)
         << "the part read and the new group";

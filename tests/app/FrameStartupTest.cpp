@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -203,7 +204,12 @@ TEST_F(FrameStartupTest, UnreadableDataFilesAreKeptAsideWithTheFilesAfterThem) {
     EXPECT_EQ(readFile(dataFile("Grpsvelkin.ini" + stamp)), corruptGroups);
     EXPECT_EQ(readFile(dataFile("Receptionen.ini" + stamp)), received);
     EXPECT_EQ(control<QListWidget>(composer(), "bookList")->count(), 1);
-    EXPECT_TRUE(fake.messages.isEmpty());
+    EXPECT_EQ(fake.messages, QStringList{"Fichier de données illisible ou lu en partie :\n" +
+                                         dataFile("Grpsvelkin.ini") +
+                                         ": Invalid level 3 for \"bob@example.org\"\n\n" +
+                                         "Copies conservées avant toute écriture :\n" +
+                                         dataFile("Grpsvelkin.ini" + stamp) + "\n" +
+                                         dataFile("Receptionen.ini" + stamp)});
     EXPECT_TRUE(fake.errors.isEmpty());
 }
 
@@ -235,10 +241,40 @@ TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
         app = std::make_unique<Application>();
         writeFile(dataFile(c.file), c.bytes);
         fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
+        fake.messages.clear();
         answerSettingsDialog();
         showComposer();
         EXPECT_EQ(readFile(dataFile(c.file + stamp)), c.bytes);
+        ASSERT_EQ(fake.messages.size(), 1);
+        EXPECT_TRUE(fake.messages[0].endsWith("Copie conservée avant toute écriture :\n" +
+                                              dataFile(c.file + stamp)))
+            << fake.messages[0].toStdString();
     }
+}
+
+// --data-dir may name a folder that is not there yet: made at start, it takes the files at the
+// close, which would otherwise be refused again and again.
+TEST_F(FrameStartupTest, AMissingDataFolderIsMadeForItsOwnerAndTakesTheFilesAtTheClose) {
+    const QString folder = dataFile("new/velkin");
+    paths::setDataDir(folder);
+    ASSERT_TRUE(Application::makeDataFolder());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    answerSettingsDialog();
+    showComposer();
+    EXPECT_TRUE(composer()->close());
+    for (const char* name : {"velkin.ini", "Adrsvelkin.ini", "Grpsvelkin.ini", "Receptionen.ini"})
+        EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+TEST_F(FrameStartupTest, ADataFolderThatCannotBeMadeStopsTheStartWithItsReason) {
+    writeFile(dataFile("blocker"), "");
+    paths::setDataDir(dataFile("blocker/velkin"));
+    EXPECT_FALSE(Application::makeDataFolder());
+    EXPECT_EQ(fake.errors, QStringList{"Impossible de créer le dossier " +
+                                       dataFile("blocker/velkin") + "\nNot a directory"});
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(InstallLayout, AMissingFolderIsMadeForItsOwnerOnly) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString folder = root.filePath(QStringLiteral("home/.config/velkin"));
-    ASSERT_TRUE(installlayout::makePrivateFolder(folder));
+    ASSERT_EQ(installlayout::makePrivateFolder(folder), QString());
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QFileInfo(folder).permissions(), kOwnerOnly);
 }
@@ -49,17 +49,20 @@ TEST(InstallLayout, AnExistingFolderKeepsItsPermissions) {
     ASSERT_TRUE(root.isValid());
     const auto shared = kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     ASSERT_TRUE(QFile::setPermissions(root.path(), shared));
-    EXPECT_TRUE(installlayout::makePrivateFolder(root.path()));
+    EXPECT_EQ(installlayout::makePrivateFolder(root.path()), QString());
     EXPECT_EQ(QFileInfo(root.path()).permissions(), shared);
 }
 
-TEST(InstallLayout, AFolderUnderAFileCannotBeMade) {
+TEST(InstallLayout, AFolderUnderAFileCannotBeMadeAndSaysWhy) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     QFile file(root.filePath(QStringLiteral("config")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_FALSE(installlayout::makePrivateFolder(root.filePath(QStringLiteral("config/velkin"))));
+    EXPECT_EQ(installlayout::makePrivateFolder(root.filePath(QStringLiteral("config/velkin"))),
+              QStringLiteral("Not a directory"));
+    EXPECT_EQ(installlayout::makePrivateFolder(root.filePath(QStringLiteral("config/a/velkin"))),
+              QStringLiteral("Not a directory"));
 }
 
 }  // namespace

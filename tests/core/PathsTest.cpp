@@ -119,7 +119,7 @@ TEST_F(InstalledPathsTest, WithoutTheSharedHelpFileTheCopyKeepsItsFilesBesideIts
 
 TEST_F(InstalledPathsTest, TheConfigFolderIsMadeForItsOwnerOnly) {
     ScopedVariable xdg("XDG_CONFIG_HOME", prefix.filePath(QStringLiteral("config")).toUtf8());
-    ASSERT_TRUE(paths::makeDataFolder());
+    ASSERT_EQ(paths::makeDataFolder(), QString());
     const QFileInfo folder(prefix.filePath(QStringLiteral("config/velkin")));
     EXPECT_TRUE(folder.isDir());
     EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
