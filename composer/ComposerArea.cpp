@@ -56,7 +56,7 @@ void ComposerWindow::buildComposerArea(QWidget* area) {
         ->setGeometry(8, 8, 300, 18);
     velkinText_->setGeometry(8, 36, 489, 24);
 
-    urgentBox_ = checkBox(QStringLiteral("urgentBox"), "urgentBox", area);
+    urgentBox_ = checkBox(QStringLiteral("Urgent"), "urgentBox", area);
     look::setHelpContext(urgentBox_, 12);
     urgentBox_->setGeometry(8, 66, 80, 20);
     hideSignatureBox_ = checkBox(QStringLiteral("Hide sig"), "hideSignatureBox", area);

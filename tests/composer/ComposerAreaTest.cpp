@@ -33,7 +33,7 @@ TEST_F(ComposerArea, ControlsStartWithTheirCaptionsHelpAndStates) {
     };
     const Control controls[] = {
         {"velkinText", "", 11, true},
-        {"urgentBox", "urgentBox", 12, true},
+        {"urgentBox", "Urgent", 12, true},
         {"hideRecipientsBox", "Hide Recipients (BCC)", 13, true},
         {"hideSignatureBox", "Hide sig", 0, true},
         {"uniqueRecipientButton", "Unique Recipient", 14, true},
