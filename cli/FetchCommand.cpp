@@ -83,10 +83,16 @@ int runFetch(const QStringList& arguments) {
     request.deleteKept = [deleting] { return deleting; };
     request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
 
+    // Held to what the windows learnt of the server's TLS, but never asked to trust anything.
+    TlsMemory memory = settingsFileTlsMemory(paths::currentSettingsFile());
+    memory.trustCertificate = nullptr;
     ConsoleDesk desk(options.verbose());
     try {
         Pop3Session session;
-        printError(retrieveVelkins(session, request, desk));
+        const RetrievalOutcome outcome = retrieveRememberingTls(
+            session, request, desk, memory, [](const QString&) { return false; });
+        printError(outcome.status);
+        if (!outcome.notRemembered.isNull()) printError(outcome.notRemembered);
     } catch (const MailError& error) {
         printError(error.text());
         return exitCodeOf(error);

@@ -142,6 +142,9 @@ int runSend(const QStringList& arguments) {
         return SendingTime{now, now.offsetFromUtc()};
     };
     environment.language = headerLanguageOf(QLocale::system().name());
+    // Held to what the windows learnt of the servers' TLS, but never asked to trust anything.
+    environment.tls = settingsFileTlsMemory(paths::currentSettingsFile());
+    environment.tls.trustCertificate = nullptr;
     sendVelkin(kind, ui, environment);
     return ui.failure() ? exitCodeOf(*ui.failure()) : EX_OK;
 }

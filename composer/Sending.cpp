@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "composer/ComposerWindow.h"
+#include "core/Paths.h"
 #include "core/Platform.h"
 #include "ui/Look.h"
 #include "ui/ProgressBox.h"
@@ -76,6 +77,7 @@ void ComposerWindow::send(SendKind kind) {
         return SendingTime{now, now.offsetFromUtc()};
     };
     environment.language = headerLanguageOf(QLocale::system().name());
+    environment.tls = settingsFileTlsMemory(paths::currentSettingsFile());
     sendVelkin(kind, ui, environment);
 }
 

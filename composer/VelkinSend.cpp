@@ -1,18 +1,23 @@
 #include "composer/VelkinSend.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <exception>
 #include <optional>
 
 #include "composer/ComposerRules.h"
 #include "core/AppInfo.h"
 #include "core/OffThread.h"
+#include "core/ProfileFile.h"
 #include "mail/MailError.h"
+#include "mail/ServerAddress.h"
 
 namespace {
 
 MailError asMailError(const std::exception& failure) {
     if (const auto* mail = dynamic_cast<const MailError*>(&failure)) return *mail;
+    if (const auto* write = dynamic_cast<const ProfileWriteError*>(&failure))
+        return MailError(write->text());
     return MailError(QString::fromLocal8Bit(failure.what()));
 }
 
@@ -22,24 +27,34 @@ MailError asMailError(const std::exception& failure) {
 // end whatever that thread does.
 class Transmission {
 public:
+    // Adds to `reached` the servers it completes a TLS handshake with.
     Transmission(SendKind kind, SendingUi& ui, QObject& uiSide, const SendEnvironment& environment,
-                 const SendValues& values)
+                 const SendValues& values, QStringList& reached)
         : kind_(kind),
           ui_(ui),
           uiSide_(uiSide),
           environment_(environment),
           message_(velkinMessage(values, kind)),
           smtp_(velkinSmtpSettings(values)),
-          pop3_(pop3LoginBeforeSending(values, ui.pop3LoginDone())) {}
+          pop3_(pop3LoginBeforeSending(values, ui.pop3LoginDone())),
+          smtpEndpoint_(serverEndpoint(smtp_.server, MailProtocol::Smtp)),
+          smtpTrust_(environment.tls.trustFor(smtpEndpoint_)),
+          reached_(reached) {
+        if (pop3_) {
+            pop3Endpoint_ = serverEndpoint(pop3_->server, MailProtocol::Pop3);
+            pop3Trust_ = environment.tls.trustFor(pop3Endpoint_);
+        }
+    }
 
     void run() {
         SmtpSession session(environment_.transport());
+        const auto noteTls = qScopeGuard([&] { noteTlsReached(session, smtpEndpoint_); });
         std::exception_ptr failure;
         const bool oneAddress = kind_ == SendKind::OneAddress;
         try {
             if (pop3_) logInToPop3(*pop3_);
             step(QStringLiteral("SMTP Connection"));
-            session.connect(smtp_);
+            session.connect(smtp_, smtpTrust_);
             step(QStringLiteral("Sending"));
             try {
                 session.send(message_, sendingTime(), environment_.language);
@@ -77,9 +92,16 @@ private:
     void logInToPop3(const Pop3Settings& settings) {
         step(QStringLiteral("POP3 Authentification..."));
         Pop3Session session(environment_.transport());
-        session.connect(settings);
+        const auto noteTls = qScopeGuard([&] { noteTlsReached(session, pop3Endpoint_); });
+        session.connect(settings, pop3Trust_);
         session.disconnect();
         onUiThread([this] { ui_.setPop3LoginDone(); });
+    }
+
+    // A server is remembered once the handshake was made, even when the log-in failed after it.
+    template <class Session>
+    void noteTlsReached(const Session& session, const QString& endpoint) {
+        if (session.reachedOverTls()) reached_ << endpoint;
     }
 
     // A failing farewell is reported only when nothing failed before it: the user needs the
@@ -99,7 +121,33 @@ private:
     OutgoingMessage message_;
     SmtpSettings smtp_;
     std::optional<Pop3Settings> pop3_;
+    QString smtpEndpoint_;
+    TlsTrust smtpTrust_;
+    QString pop3Endpoint_;
+    TlsTrust pop3Trust_;
+    QStringList& reached_;
 };
+
+// The transmission off this thread, under the program's memory of servers' TLS. Returns the
+// text of a failure to remember a server.
+QString transmit(SendKind kind, SendingUi& ui, const SendEnvironment& environment,
+                 const SendValues& values) {
+    return runRememberingTls(
+        environment.tls, [&ui](const QString& question) { return ui.confirm(question); },
+        [&](QStringList& reached) {
+            QObject uiSide;
+            Transmission transmission(kind, ui, uiSide, environment, values, reached);
+            std::exception_ptr failure;
+            try {
+                runOffUiThread([&] { transmission.run(); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Steps the worker posted just before it ended are shown before the end.
+            QCoreApplication::sendPostedEvents(&uiSide, QEvent::MetaCall);
+            if (failure) std::rethrow_exception(failure);
+        });
+}
 
 }  // namespace
 
@@ -123,21 +171,12 @@ void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment
     ui.setSendEnabled(false);
 
     std::optional<MailError> failure;
+    QString notRemembered;  // shown after the velkin's own outcome
     try {
         ui.setStepText(oneAddress ? QStringLiteral("Message Preparation")
                                   : QStringLiteral("Message Preparation "));
         ui.pumpMessages();
-        QObject uiSide;
-        Transmission transmission(kind, ui, uiSide, environment, values);
-        std::exception_ptr transmissionFailure;
-        try {
-            runOffUiThread([&] { transmission.run(); });
-        } catch (...) {
-            transmissionFailure = std::current_exception();
-        }
-        // Steps the worker posted just before it ended are shown before the end.
-        QCoreApplication::sendPostedEvents(&uiSide, QEvent::MetaCall);
-        if (transmissionFailure) std::rethrow_exception(transmissionFailure);
+        notRemembered = transmit(kind, ui, environment, values);
     } catch (const WorkAbandoned&) {
         ui.hideProgress();  // the program is ending: nothing more to tell
         return;
@@ -161,5 +200,8 @@ void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment
         ui.setSendToListEnabled(true);
         ui.reapplySendRule();
     }
-    if (failure) ui.reportFailure(*failure);
+    if (failure)
+        ui.reportFailure(*failure);
+    else if (!notRemembered.isEmpty())
+        ui.showError(notRemembered);
 }

@@ -7,6 +7,7 @@
 #include "composer/VelkinMessage.h"
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
+#include "mail/TlsMemory.h"
 
 // What a send needs from the windows. Every call comes on the user-interface thread.
 class SendingUi {
@@ -43,9 +44,12 @@ struct SendEnvironment {
     TransportFactory transport = [] { return makeSocketTransport(); };
     std::function<SendingTime()> now = sendingTimeNow;  // asked on the worker thread
     HeaderLanguage language = HeaderLanguage::Other;
+    TlsMemory tls;
 };
 
 // "> &Send" and "> Send to lis&t": one message over one SMTP connection, with the POP3 log-in
 // first when due. The mail calls run on a worker thread while this thread keeps dispatching
-// events; the windows are only touched here, between those calls.
+// events; the windows are only touched here, between those calls. Servers reached over TLS are
+// remembered; when a certificate is refused and the user chooses to trust it, it is stored and
+// the transmission runs once more.
 void sendVelkin(SendKind kind, SendingUi& ui, const SendEnvironment& environment);

@@ -102,10 +102,21 @@ QString certificateRefusedText(const QString& endpoint, const QString& reasons,
 
 QString trustQuestionText(const QString& endpoint, const QString& reasons,
                           const QString& fingerprint) {
+    // Asked by the platform's confirmation box, whose words are French.
     return QStringLiteral(
-               "The certificate of %1 was refused: %2.\nSHA-256 fingerprint: %3\n\nTrust this "
-               "certificate for %1 from now on ? Velkin will then accept it, and no other, for "
-               "this server.")
+               "Le certificat de %1 a été refusé : %2.\nEmpreinte SHA-256 : %3\n\nFaire "
+               "confiance à ce certificat pour %1 désormais ? Velkin acceptera alors ce "
+               "certificat-là pour ce serveur, et aucun autre certificat refusé.")
+        .arg(endpoint, reasons, fingerprint);
+}
+
+QString certificateChangedText(const QString& endpoint, const QString& reasons,
+                               const QString& fingerprint) {
+    return QStringLiteral(
+               "The certificate of %1 was refused: %2.\nSHA-256 fingerprint: %3\nIt is not the "
+               "certificate trusted for this server. Nothing was sent to the server.\nIf the "
+               "server really changed its certificate, delete the line \"Host %1\" from the "
+               "section [TLS] of velkin.ini, then try again.")
         .arg(endpoint, reasons, fingerprint);
 }
 

@@ -27,6 +27,10 @@ QString certificateRefusedText(const QString& endpoint, const QString& reasons,
 // The question whether to trust a refused certificate for this server from now on.
 QString trustQuestionText(const QString& endpoint, const QString& reasons,
                           const QString& fingerprint);
+// A refused certificate of a server for which the user trusts another one. The user is not
+// asked again: the text tells how to make the program forget the trusted one.
+QString certificateChangedText(const QString& endpoint, const QString& reasons,
+                               const QString& fingerprint);
 // A server reached over TLS before offers none now, or its upgrade failed (`what` says which).
 // The text tells how to make the program forget the server when it really changed.
 QString tlsRequiredText(const QString& endpoint, const QString& what);

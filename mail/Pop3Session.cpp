@@ -21,6 +21,12 @@ struct Pop3Session::Impl {
     std::optional<QList<QByteArray>> capabilities;
     Pop3Settings settings;
     QString greeting;
+    bool tlsReached = false;
+
+    void startTls(const TlsTrust& trust) {
+        transport->startTls(trust);
+        tlsReached = true;
+    }
 
     ServerReply expectOk(const QByteArray& line) {
         transport->writeLine(line);
@@ -56,7 +62,7 @@ struct Pop3Session::Impl {
             const ServerReply reply = readReply(*transport);
             if (reply.code == kPositiveCode) {
                 capabilities.reset();
-                transport->startTls(trust);
+                startTls(trust);
                 return;
             }
             if (!trust.requireTls) failWithReply(reply);
@@ -98,10 +104,11 @@ void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
     d->capabilities.reset();
     d->greeting.clear();
     d->settings = settings;
+    d->tlsReached = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
     d->transport->open(address.where);
     d->closingOnFailure([&] {
-        if (address.implicitTls) d->transport->startTls(trust);
+        if (address.implicitTls) d->startTls(trust);
         const ServerReply greeting = readReply(*d->transport);
         d->greeting = textFromServer(greeting.lines.constFirst());
         if (greeting.code != kPositiveCode) failWithReply(greeting);
@@ -182,4 +189,8 @@ QList<QByteArray> Pop3Session::capabilities() {
 
 std::optional<TlsDetails> Pop3Session::tlsDetails() const {
     return d->transport->isOpen() ? d->transport->tlsDetails() : std::nullopt;
+}
+
+bool Pop3Session::reachedOverTls() const {
+    return d->tlsReached;
 }

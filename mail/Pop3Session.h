@@ -48,8 +48,11 @@ public:
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;
-    // Whether the connection runs over TLS (for the caller to remember the server by).
+    // Whether the connection runs over TLS.
     bool secure() const;
+    // Whether the latest connect (or open) completed a TLS handshake, even when the session failed
+    // or closed after it: the caller remembers the server by it, so a failed log-in still counts.
+    bool reachedOverTls() const;
 
     // The greeting line of the latest open (kept after a failure; server text made safe to
     // show), and the capability names the server lists now: CAPA is asked when the answer

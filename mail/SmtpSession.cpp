@@ -44,6 +44,12 @@ struct SmtpSession::Impl {
     bool offeredStartTls = false;
     bool pipelining = false;  // the extension greeting listed PIPELINING
     bool authenticated = false;
+    bool tlsReached = false;
+
+    void startTls() {
+        transport->startTls(trust);
+        tlsReached = true;
+    }
 
     ServerReply command(const QByteArray& line) {
         transport->writeLine(line);
@@ -93,7 +99,7 @@ struct SmtpSession::Impl {
                                                               textFromServer(reply.lastLine())));
             failWithReply(reply);
         }
-        transport->startTls(trust);
+        startTls();
         introduce();
     }
 
@@ -149,10 +155,11 @@ void SmtpSession::connect(const SmtpSettings& settings, const TlsTrust& trust) {
     d->offeredStartTls = false;
     d->pipelining = false;
     d->authenticated = false;
+    d->tlsReached = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Smtp);
     d->transport->open(address.where);
     try {
-        if (address.implicitTls) d->transport->startTls(trust);
+        if (address.implicitTls) d->startTls();
         d->greet(endpointText(address.where));
     } catch (...) {
         try {
@@ -204,6 +211,10 @@ bool SmtpSession::connected() const {
 
 bool SmtpSession::secure() const {
     return d->transport->isOpen() && d->transport->isSecure();
+}
+
+bool SmtpSession::reachedOverTls() const {
+    return d->tlsReached;
 }
 
 const QStringList& SmtpSession::offeredMechanisms() const {

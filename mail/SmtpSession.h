@@ -35,8 +35,11 @@ public:
     // Sends "Quit" while connected, then closes; a failing "Quit" still closes and rethrows.
     void disconnect();
     bool connected() const;
-    // Whether the connection runs over TLS (for the caller to remember the server by).
+    // Whether the connection runs over TLS.
     bool secure() const;
+    // Whether the last connect completed a TLS handshake, even when the session failed or closed
+    // after it: the caller remembers the server by it, so a failed log-in still counts.
+    bool reachedOverTls() const;
     const QStringList& offeredMechanisms() const;
 
     // What the server said on the latest connect, kept after a failure for a report: its

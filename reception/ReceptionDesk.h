@@ -67,6 +67,7 @@ private:
     QWidget* buildCommandRow();
     QWidget* buildTitleBar();
     void runTestMode();
+    QString retrieveFromServer();  // Retrieval.cpp
     void applyPeriod();
     void storeColumnWidths(int section);
 

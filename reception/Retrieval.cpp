@@ -5,8 +5,11 @@
 #include <QTimer>
 
 #include "core/OffThread.h"
+#include "core/Paths.h"
 #include "core/Platform.h"
+#include "core/ProfileFile.h"
 #include "mail/MailError.h"
+#include "mail/TlsMemory.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
 #include "reception/ReceptionDesk.h"
@@ -53,17 +56,13 @@ void ReceptionDesk::retrieve() {
         runTestMode();
     } else {
         try {
-            RetrievalRequest request;
-            const MailSettings mail = mailSettings_();
-            request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
-            request.deleteKept = [this] { return deleteOnServer_.load(); };
-            request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
-            DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
-            statusLabel_->setText(retrieveVelkins(*pop3_, request, steps));
+            failure = retrieveFromServer();
         } catch (const WorkAbandoned&) {
             retrieving_ = false;
             return;  // the program is ending
         } catch (const MailError& error) {
+            failure = error.text();
+        } catch (const ProfileWriteError& error) {
             failure = error.text();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
@@ -75,6 +74,22 @@ void ReceptionDesk::retrieve() {
         return;  // the timer stays off until the period changes or the window is shown
     }
     if (periodSpin_->value() > 0) retrievalTimer_->start();
+}
+
+// A refused certificate is put to the user here, on this thread. Returns the text of a failure
+// to remember the server (null when none).
+QString ReceptionDesk::retrieveFromServer() {
+    RetrievalRequest request;
+    const MailSettings mail = mailSettings_();
+    request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
+    request.deleteKept = [this] { return deleteOnServer_.load(); };
+    request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
+    DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
+    const RetrievalOutcome outcome = retrieveRememberingTls(
+        *pop3_, request, steps, settingsFileTlsMemory(paths::currentSettingsFile()),
+        [this](const QString& question) { return platform().confirm(this, question); });
+    statusLabel_->setText(outcome.status);
+    return outcome.notRemembered;
 }
 
 void ReceptionDesk::runTestMode() {

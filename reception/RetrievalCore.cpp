@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QScopeGuard>
 #include <functional>
 #include <mutex>
 #include <utility>
 
 #include "core/OffThread.h"
 #include "mail/HeaderReading.h"
+#include "mail/ServerAddress.h"
 #include "reception/ReceivedEntry.h"
 
 namespace {
@@ -69,7 +71,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
                      PendingSteps& pending, const PostToDesk& post) {
     if (session.connected()) session.disconnect();
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
-    session.connect(request.settings);
+    session.connect(request.settings, request.trust);
     const int total = session.messageCount();
     int kept = 0;
     // What the desk showed of each message to delete, to show again should its deletion fail.
@@ -131,6 +133,21 @@ QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
     desk.pump();
     if (failure) std::rethrow_exception(failure);
     return status;
+}
+
+RetrievalOutcome retrieveRememberingTls(Pop3Session& session, RetrievalRequest request,
+                                        RetrievalDesk& desk, const TlsMemory& memory,
+                                        const std::function<bool(const QString&)>& askToTrust) {
+    const QString endpoint = serverEndpoint(request.settings.server, MailProtocol::Pop3);
+    RetrievalOutcome outcome;
+    outcome.notRemembered = runRememberingTls(memory, askToTrust, [&](QStringList& reached) {
+        request.trust = memory.trustFor(endpoint);
+        const auto noteTls = qScopeGuard([&] {
+            if (session.reachedOverTls()) reached << endpoint;
+        });
+        outcome.status = retrieveVelkins(session, request, desk);
+    });
+    return outcome;
 }
 
 QString retrievalStatus(int kept, const QString& othersText) {

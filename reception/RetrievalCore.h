@@ -7,6 +7,7 @@
 
 #include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
+#include "mail/TlsMemory.h"
 
 // What a retrieval does to the window between its network steps.
 class RetrievalDesk {
@@ -23,6 +24,7 @@ public:
 
 struct RetrievalRequest {
     Pop3Settings settings;  // taken as typed
+    TlsTrust trust;         // what the program remembers of the server's TLS
     // Asked on the worker thread before each velkin's deletion: the user may change it meanwhile.
     std::function<bool()> deleteKept = [] { return false; };
     int localUtcOffsetSeconds = 0;
@@ -35,6 +37,19 @@ struct RetrievalRequest {
 // Returns the final status line; a failure of the mail dialogue is thrown as MailError once
 // the progress box is hidden.
 QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk);
+
+// A retrieval's outcome under the program's memory of servers' TLS.
+struct RetrievalOutcome {
+    QString status;
+    QString notRemembered;  // a failure to remember the server, to show after it (null: none)
+};
+
+// retrieveVelkins with the request's trust taken from `memory`, the server remembered once
+// reached over TLS, and once more when `askToTrust` accepts a refused certificate (see
+// runRememberingTls).
+RetrievalOutcome retrieveRememberingTls(Pop3Session& session, RetrievalRequest request,
+                                        RetrievalDesk& desk, const TlsMemory& memory,
+                                        const std::function<bool(const QString&)>& askToTrust);
 
 // The status line after a retrieval: "<kept> velkin(s) " followed by othersText.
 QString retrievalStatus(int kept, const QString& othersText);

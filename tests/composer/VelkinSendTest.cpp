@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QTcpServer>
 
 #include "composer/VelkinSend.h"
 #include "core/AppInfo.h"
+#include "mail/MailTexts.h"
 #include "tests/composer/SendScripts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestCertificates.h"
 
 using namespace sendscripts;
 
@@ -334,4 +337,75 @@ TEST(SendVelkin, BlankSenderPassesTheListCheckAndIsSentEmpty) {
     ASSERT_TRUE(smtp.waitFinished());
     EXPECT_EQ(smtp.failure(), QString());
     EXPECT_EQ(ui.visibleSteps().last(), QStringLiteral("message Message(s) sent!"));
+}
+
+namespace {
+
+// The program's memory of servers' TLS, kept in maps instead of the settings file.
+struct RecordingTlsMemory {
+    QStringList reachedOverTls;
+    QMap<QString, QString> trusted;
+
+    TlsMemory access() {
+        TlsMemory memory;
+        memory.trustFor = [this](const QString& endpoint) {
+            TlsTrust trust;
+            trust.requireTls = reachedOverTls.contains(endpoint);
+            trust.trustedFingerprint = trusted.value(endpoint);
+            return trust;
+        };
+        memory.rememberTls = [this](const QString& endpoint) { reachedOverTls << endpoint; };
+        memory.trustCertificate = [this](const QString& endpoint, const QString& fingerprint) {
+            trusted.insert(endpoint, fingerprint);
+        };
+        return memory;
+    }
+};
+
+}  // namespace
+
+TEST(SendVelkin, ARefusedCertificateTrustedByTheUserIsStoredAndTheSendRunsOnceMore) {
+    const TestCertificates& certificates = TestCertificates::shared();
+    ASSERT_TRUE(certificates.available()) << certificates.whyUnavailable().toStdString();
+    const TestCertificates::Identity selfSigned = certificates.selfSigned();
+    const QString fingerprint = TestCertificates::sha256Fingerprint(selfSigned);
+    for (const bool trustIt : {true, false}) {
+        SCOPED_TRACE(trustIt ? "trusted" : "not trusted");
+        RecordingUi ui;
+        ui.values = valuesFor({});
+        ui.confirmAnswer = trustIt;
+        QStringList script = {"TLS"};
+        if (trustIt)
+            script << "NEXT"
+                   << "TLS"
+                   << acceptingSmtp(kSender, {kRecipient},
+                                    dataLineCount(ui.values, SendKind::OneAddress));
+        ScriptedServer smtp(script, selfSigned);
+        ui.values.smtpServer = "smtps://" + smtp.address();
+        const QString endpoint = smtp.address();
+        RecordingTlsMemory memory;
+        SendEnvironment environment;
+        environment.tls = memory.access();
+
+        sendVelkin(SendKind::OneAddress, ui, environment);
+
+        ASSERT_TRUE(smtp.waitFinished());
+        EXPECT_EQ(smtp.failure(), QString());
+        const QString refusal = certificateRefusedText(
+            endpoint, QStringLiteral("certificate not trusted"), fingerprint);
+        const QString question =
+            trustQuestionText(endpoint, QStringLiteral("certificate not trusted"), fingerprint);
+        EXPECT_EQ(ui.trace.filter(QStringLiteral("confirm ")), QStringList{"confirm " + question});
+        if (trustIt) {
+            EXPECT_EQ(memory.trusted, (QMap<QString, QString>{{endpoint, fingerprint}}));
+            EXPECT_EQ(memory.reachedOverTls, QStringList{endpoint});
+            EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("message ")),
+                      QStringList{QStringLiteral("message Velkin sent!")});
+        } else {
+            EXPECT_TRUE(memory.trusted.isEmpty());
+            EXPECT_TRUE(memory.reachedOverTls.isEmpty());
+            EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("error ")),
+                      QStringList{"error " + refusal});
+        }
+    }
 }

@@ -1,0 +1,30 @@
+#include "core/TlsSection.h"
+
+#include "core/ProfileFile.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("TLS");
+const QString kReachedValue = QStringLiteral("TLS");
+
+QString keyOf(const QString& endpoint) {
+    return QStringLiteral("Host ") + endpoint;
+}
+
+}  // namespace
+
+TlsRecord readTlsRecord(const ProfileFile& file, const QString& endpoint) {
+    const QString value = file.readString(kSection, keyOf(endpoint), QString());
+    if (value.isEmpty()) return {};
+    if (value.compare(kReachedValue, Qt::CaseInsensitive) == 0) return {true, QString()};
+    return {true, value};
+}
+
+void rememberTls(ProfileFile& file, const QString& endpoint) {
+    if (!readTlsRecord(file, endpoint).reachedOverTls)
+        file.writeString(kSection, keyOf(endpoint), kReachedValue);
+}
+
+void trustCertificate(ProfileFile& file, const QString& endpoint, const QString& fingerprint) {
+    file.writeString(kSection, keyOf(endpoint), fingerprint);
+}

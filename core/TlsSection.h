@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class ProfileFile;
+
+// What the settings file keeps of one server's secure connections.
+struct TlsRecord {
+    // The server was reached over TLS once: it is never spoken to in the clear again.
+    bool reachedOverTls = false;
+    // The SHA-256 fingerprint of the one certificate the user chose to trust for this server
+    // although the checks refused it; empty for none.
+    QString trustedFingerprint;
+
+    bool operator==(const TlsRecord&) const = default;
+};
+
+// The section "TLS" of the settings file: one key "Host <host:port>" per server, valued "TLS"
+// when it was reached over TLS, or with the fingerprint of the certificate the user trusts for it
+// (which was reached over TLS too). "Host " comes first because a key opening with "[", as an
+// IPv6 address does, would read as a section. Deleting a server's line makes it forgotten.
+// Older versions of the program keep the section as an unknown one.
+TlsRecord readTlsRecord(const ProfileFile& file, const QString& endpoint);
+// Both write at once and throw ProfileWriteError as the file's other writes do.
+// A trusted fingerprint stays: it already says the server was reached over TLS.
+void rememberTls(ProfileFile& file, const QString& endpoint);
+void trustCertificate(ProfileFile& file, const QString& endpoint, const QString& fingerprint);
