@@ -58,19 +58,6 @@ std::optional<Refusal> checkAddresses(const QStringList& addresses) {
     return std::nullopt;
 }
 
-void fillFromSettings(const MailSettings& mail, SendValues& values) {
-    values.senderAddress = mail.senderAddress;
-    values.senderName = mail.senderName;
-    values.charset = mail.charsetName();
-    values.smtpServer = mail.smtpServer;
-    values.accessMode = mail.smtpAccess;
-    values.smtpUser = mail.smtpUser;
-    values.smtpPassword = mail.smtpPassword;
-    values.pop3Server = mail.pop3Server;
-    values.pop3User = mail.pop3User;
-    values.pop3Password = mail.pop3Password;
-}
-
 }  // namespace
 
 int runSend(const QStringList& arguments) {
@@ -116,7 +103,7 @@ int runSend(const QStringList& arguments) {
     values.urgent = parser.isSet(urgent);
     values.hideRecipients = parser.isSet(bcc);
     values.hideSig = parser.isSet(noSignature);
-    fillFromSettings(settings.mail, values);
+    takeMailSettings(settings.mail, values);
     // Typed addresses join the list once each, groups as they stand, as in the composer.
     QStringList recipients = typed;
     recipients.removeDuplicates();

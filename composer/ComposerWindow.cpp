@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 #include <iterator>
 
@@ -74,23 +73,7 @@ ComposerWindow::ComposerWindow(QWidget* parent)
 }
 
 void ComposerWindow::buildFrame() {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* stripPanel = new QWidget(this);
-    stripPanel->setObjectName(QStringLiteral("stripPanel"));
-    auto* stripLayout = new QHBoxLayout(stripPanel);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(new look::GradientStrip(stripPanel));
-    layout->addWidget(stripPanel);
-
-    auto* mainPanel = new QWidget(this);
-    mainPanel->setObjectName(QStringLiteral("mainPanel"));
-    auto* mainLayout = new QVBoxLayout(mainPanel);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->setSpacing(0);
-    layout->addWidget(mainPanel, 1);
+    auto [mainPanel, mainLayout] = look::stripAndBody(this);
 
     auto* composerArea = new QWidget(mainPanel);
     composerArea->setObjectName(QStringLiteral("composerArea"));

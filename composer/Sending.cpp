@@ -26,16 +26,7 @@ public:
         values.hideRecipients = composer_.hideRecipientsBox_->isChecked();
         values.hideSig = composer_.hideSignatureBox_->isChecked();
         const MailSettings mail = composer_.mailSettings_();
-        values.senderAddress = mail.senderAddress;
-        values.senderName = mail.senderName;
-        values.charset = mail.charsetName();
-        values.smtpServer = mail.smtpServer;
-        values.accessMode = mail.smtpAccess;
-        values.smtpUser = mail.smtpUser;
-        values.smtpPassword = mail.smtpPassword;
-        values.pop3Server = mail.pop3Server;
-        values.pop3User = mail.pop3User;
-        values.pop3Password = mail.pop3Password;
+        takeMailSettings(mail, values);
         values.confirm = mail.confirmBeforeSending;
         return values;
     }

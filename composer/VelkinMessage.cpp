@@ -17,6 +17,19 @@ AddressItem recipient(const QString& typed) {
 const QString kBodyFirstLine =
     QStringLiteral("The subject of this \"Velkin\" says everything there is to say !");
 
+void takeMailSettings(const MailSettings& mail, SendValues& values) {
+    values.senderAddress = mail.senderAddress;
+    values.senderName = mail.senderName;
+    values.charset = mail.charsetName();
+    values.smtpServer = mail.smtpServer;
+    values.accessMode = mail.smtpAccess;
+    values.smtpUser = mail.smtpUser;
+    values.smtpPassword = mail.smtpPassword;
+    values.pop3Server = mail.pop3Server;
+    values.pop3User = mail.pop3User;
+    values.pop3Password = mail.pop3Password;
+}
+
 QString trimControls(const QString& text) {
     qsizetype first = 0;
     qsizetype last = text.size();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/MailSettings.h"
 #include "mail/MessageText.h"
 #include "mail/Pop3Session.h"
 #include "mail/SmtpSession.h"
@@ -30,6 +31,10 @@ struct SendValues {
     QString pop3Password;
     bool confirm = false;  // "Confirm before sending"
 };
+
+// Copies the sender, character set and both servers' log-ins of the settings into `values`;
+// whether to confirm is the caller's choice.
+void takeMailSettings(const MailSettings& mail, SendValues& values);
 
 enum class SendKind { OneAddress, List };
 

@@ -24,17 +24,7 @@ ProgressBox::ProgressBox(QWidget* parent)
     setGeometry(kScreenLeft, kScreenTop, kClientWidth, kClientHeight);
     setFixedSize(kClientWidth, kClientHeight);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* stripPanel = new QWidget(this);
-    stripPanel->setObjectName(QStringLiteral("stripPanel"));
-    auto* stripLayout = new QHBoxLayout(stripPanel);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(new look::GradientStrip(stripPanel));
-    layout->addWidget(stripPanel);
-
+    QHBoxLayout* layout = look::stripRow(this);
     stepLabel_ = new QLabel(this);
     stepLabel_->setObjectName(QStringLiteral("stepLabel"));
     stepLabel_->setAlignment(Qt::AlignCenter);
