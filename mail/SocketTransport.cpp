@@ -145,6 +145,7 @@ public:
         buffer_.clear();
         start_ = 0;
         searched_ = 0;
+        drained_ = false;
     }
 
 private:
@@ -266,22 +267,25 @@ private:
         searched_ = std::max<qsizetype>(searched_ - start_, 0);
         start_ = 0;
         char chunk[16 * 1024];
+        // After a receive that emptied the socket, and with nothing held by TLS, a receive
+        // tried at once would mostly find nothing: waiting first saves that call.
+        bool waitFirst = drained_ && !(tls_ && tls_->hasBuffered());
         for (;;) {
             // Checked even while bytes keep coming: a trickle or a flood ends here alike.
             if (Clock::now() >= answerDeadline_) breakOff(ETIMEDOUT);
-            // Tried before waiting: when bytes are there, one call gets them.
+            if (waitFirst && !waitReady(POLLIN, answerDeadline_)) breakOff(ETIMEDOUT);
             const ssize_t count = receive(chunk, sizeof chunk);
             if (count > 0) {
                 buffer_.append(chunk, count);
+                drained_ = size_t(count) < sizeof chunk;
                 return;
             }
             if (count == 0) {
                 close();
                 throw MailError(connectionClosedText());
             }
-            if (errno == EINTR) continue;
-            if (!wouldBlock(errno)) breakOff(errno);
-            if (!waitReady(POLLIN, answerDeadline_)) breakOff(ETIMEDOUT);
+            waitFirst = errno != EINTR;
+            if (waitFirst && !wouldBlock(errno)) breakOff(errno);
         }
     }
 
@@ -311,6 +315,7 @@ private:
     QByteArray buffer_;  // received bytes; those from start_ on are not yet returned as lines
     qsizetype start_ = 0;
     qsizetype searched_ = 0;  // buffer_ holds no line end before this offset
+    bool drained_ = false;    // the last receive took all the socket held
     // When the answer to the last thing sent (or the greeting) must be complete.
     Clock::time_point answerDeadline_;
 };

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
@@ -142,10 +144,42 @@ void setBlocking(int fd, bool blocking) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
+std::shared_ptr<SSL_CTX> newContext(const QString& authoritiesFile, const QString& endpoint) {
+    std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_client_method()), ContextFree());
+    if (!context) throw MailError(tlsFailedText(endpoint, libraryReason()));
+    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+    // Servers often close without the TLS farewell; that reads as an ordinary close.
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // Whole receives instead of a header then a body per record: half the system calls.
+    SSL_CTX_set_read_ahead(context.get(), 1);
+    SSL_CTX_set_default_verify_paths(context.get());
+    if (!authoritiesFile.isEmpty() &&
+        !SSL_CTX_load_verify_locations(context.get(), authoritiesFile.toLocal8Bit().constData(),
+                                       nullptr))
+        throw MailError(authoritiesFileText(authoritiesFile, libraryReason()));
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, recordRefusal);
+    return context;
+}
+
+// Reading the system's authorities takes tens of milliseconds, more than a whole session's
+// TLS work: every session with the same authorities shares one context, made once. The system's
+// are where the library's environment variables say, so those are part of what is the same.
+std::shared_ptr<SSL_CTX> sharedContext(const QString& authoritiesFile, const QString& endpoint) {
+    static std::mutex guard;
+    static std::map<QStringList, std::shared_ptr<SSL_CTX>> contexts;
+    const QStringList authorities = {authoritiesFile,
+                                     qEnvironmentVariable(X509_get_default_cert_file_env()),
+                                     qEnvironmentVariable(X509_get_default_cert_dir_env())};
+    const std::lock_guard lock(guard);
+    std::shared_ptr<SSL_CTX>& context = contexts[authorities];
+    if (!context) context = newContext(authoritiesFile, endpoint);
+    return context;
+}
+
 }  // namespace
 
 struct TlsChannel::Impl {
-    std::unique_ptr<SSL_CTX, ContextFree> context;
+    std::shared_ptr<SSL_CTX> context;
     std::unique_ptr<SSL, ConnectionFree> connection;
     QString endpoint;
     QStringList refusals;
@@ -157,20 +191,7 @@ struct TlsChannel::Impl {
     }
 
     void prepare(int fd, const HostPort& peer, const TlsTrust& trust) {
-        context.reset(SSL_CTX_new(TLS_client_method()));
-        if (!context) fail(libraryReason());
-        SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
-        // Servers often close without the TLS farewell; that reads as an ordinary close.
-        SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
-        // Whole receives instead of a header then a body per record: half the system calls.
-        SSL_CTX_set_read_ahead(context.get(), 1);
-        SSL_CTX_set_default_verify_paths(context.get());
-        if (!trust.authoritiesFile.isEmpty() &&
-            !SSL_CTX_load_verify_locations(
-                context.get(), trust.authoritiesFile.toLocal8Bit().constData(), nullptr))
-            throw MailError(authoritiesFileText(trust.authoritiesFile, libraryReason()));
-        SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, recordRefusal);
-
+        context = sharedContext(trust.authoritiesFile, endpoint);
         connection.reset(SSL_new(context.get()));
         BIO* socket = BIO_new(socketWithoutSigpipe());
         if (!connection || !socket) {
@@ -289,6 +310,10 @@ ssize_t TlsChannel::write(const char* from, size_t size) {
     ERR_clear_error();
     errno = 0;
     return d->outcome(SSL_write(d->connection.get(), from, int(std::min<size_t>(size, INT_MAX))));
+}
+
+bool TlsChannel::hasBuffered() const {
+    return SSL_has_pending(d->connection.get()) == 1;
 }
 
 TlsDetails TlsChannel::details() const {

@@ -24,6 +24,8 @@ public:
     // errno set (EAGAIN when the socket has nothing yet). A TLS failure throws MailError.
     ssize_t read(char* into, size_t size);
     ssize_t write(const char* from, size_t size);
+    // Whether bytes already received wait in the library, so a read needs no wait on the socket.
+    bool hasBuffered() const;
 
     // The negotiated version and the certificate the checks accepted.
     TlsDetails details() const;
