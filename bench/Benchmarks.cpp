@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ int loopbackSocket(quint16 port) {
         if (fd >= 0) ::close(fd);
         throw std::runtime_error(std::string("bare client: connect: ") + std::strerror(error));
     }
+    // As the library's connections: no write waits for the acknowledgement of the one before.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     return fd;
 }
 

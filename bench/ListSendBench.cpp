@@ -42,7 +42,7 @@ public:
     void showError(const QString& text) override { failure = text; }
 };
 
-// The baseline: a plain socket, one command per round trip, the data in one write.
+// The baseline: a plain socket, one command per round trip, the data and its end in one write.
 class BareSmtpClient {
 public:
     explicit BareSmtpClient(quint16 port) : fd_(loopbackSocket(port)) { expect(220); }
@@ -67,16 +67,23 @@ private:
             throw std::runtime_error("bare client: " + line.toStdString());
     }
     QByteArray readLine() {
-        QByteArray line;
-        char c = 0;
-        while (::recv(fd_, &c, 1, 0) == 1) {
-            if (c == '\n') return line.endsWith('\r') ? line.chopped(1) : line;
-            line += c;
+        for (;;) {
+            const qsizetype end = received_.indexOf('\n');
+            if (end >= 0) {
+                QByteArray line =
+                    received_.left(end > 0 && received_[end - 1] == '\r' ? end - 1 : end);
+                received_.remove(0, end + 1);
+                return line;
+            }
+            char chunk[4096];
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) throw std::runtime_error("bare client: connection closed");
+            received_.append(chunk, got);
         }
-        throw std::runtime_error("bare client: connection closed");
     }
 
     int fd_;
+    QByteArray received_;
 };
 
 void sendWithBareClient(quint16 port, const OutgoingMessage& message,
@@ -90,8 +97,7 @@ void sendWithBareClient(quint16 port, const OutgoingMessage& message,
     client.command("Data", 354);
     QByteArray data;
     for (const QByteArray& line : text) data += (line.startsWith('.') ? "." : "") + line + "\r\n";
-    client.send(data);
-    client.command(".", 250);
+    client.command(data + '.', 250);
     client.send("Quit\r\n");
 }
 

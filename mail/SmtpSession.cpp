@@ -191,8 +191,10 @@ void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
         envelope.append({"RCPT to:<" + item.address.toUtf8() + '>', 250});
     d->sendEnvelope(envelope);
     d->expect("Data", 354);
-    d->transport->writeLines(dotStuffed(messageText(message, when, language)));
-    d->expect(".", 250);
+    // The end mark goes out with the text, in the same write.
+    d->transport->writeLines(dotStuffed(messageText(message, when, language)) << ".");
+    const ServerReply reply = readReply(*d->transport);
+    if (reply.code != 250) failWithReply(reply);
 }
 
 void SmtpSession::authenticate() {

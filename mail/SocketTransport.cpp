@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -178,6 +179,11 @@ private:
             ::close(fd);
             return result;
         }
+        // Every write is a whole command or batch. Left to Nagle's rule, a write that follows
+        // one not yet acknowledged would wait for the server's delayed acknowledgement, up to
+        // 40 ms on Linux, while the server waits for it.
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         fd_ = fd;
         answerDeadline_ = deadlineFromNow();
         return 0;
