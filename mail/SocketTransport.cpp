@@ -205,6 +205,14 @@ private:
         return ready > 0;
     }
 
+    // Before waiting for the server: what it sent is acknowledged now, not with our next
+    // command, as a server may hold its next write until then (Nagle's rule on its side): a
+    // server sending TLS session tickets, then its reply, would wait 40 ms for a delayed one.
+    void acknowledgeNow() const {
+        const int quick = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+    }
+
     static bool wouldBlock(int errorNumber) {
         return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK;
     }
@@ -279,7 +287,10 @@ private:
         for (;;) {
             // Checked even while bytes keep coming: a trickle or a flood ends here alike.
             if (Clock::now() >= answerDeadline_) breakOff(ETIMEDOUT);
-            if (waitFirst && !waitReady(POLLIN, answerDeadline_)) breakOff(ETIMEDOUT);
+            if (waitFirst) {
+                acknowledgeNow();
+                if (!waitReady(POLLIN, answerDeadline_)) breakOff(ETIMEDOUT);
+            }
             const ssize_t count = receive(chunk, sizeof chunk);
             if (count > 0) {
                 buffer_.append(chunk, count);
