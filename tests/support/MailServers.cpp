@@ -36,6 +36,7 @@ const QString kFolderPrefix = QStringLiteral("velkin-mailservers-");
 // Starting Postfix includes its own configuration check, which takes a few seconds.
 constexpr int kStartTimeoutMs = 60'000;
 constexpr int kStopTimeoutMs = 10'000;
+constexpr int kStartAttempts = 3;
 
 // Dovecot: POP3 only, on one loopback port, users from a passwd-file, mail owned by `mail`.
 const char kDovecotConf[] = R"(instance_name = velkin-test-@PORT@
@@ -350,7 +351,16 @@ void MailServers::Impl::start() {
         return;
     }
     root = folder.path();
-    if (prepareFolders() && startDovecot()) startPostfix();
+    // A port found free may be taken before the server binds it; then the start fails without
+    // a word in the servers' logs. Another try on new ports gets past that.
+    for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+        if (!prepareFolders()) return;
+        if (startDovecot() && startPostfix()) {
+            failure.clear();
+            return;
+        }
+        stopServersIn(root);
+    }
 }
 
 QString MailServers::Impl::takeOwnership(const QString& path) const {
