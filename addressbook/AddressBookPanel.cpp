@@ -153,14 +153,20 @@ QStringList AddressBookPanel::selectedGroupAddresses() const {
 
 void AddressBookPanel::addToBook(const QString& address) {
     addWithoutDuplicate(bookList_, address);
-    bool saved = !bookPath_.isEmpty();
+    saveOrWarn(&AddressBookPanel::saveBook, bookPath_,
+               QStringLiteral("Warning : Adress book\ncouldn't be saved !"));
+}
+
+// A change is written at once; when it cannot be, the user is told and the change stays shown.
+void AddressBookPanel::saveOrWarn(void (AddressBookPanel::*save)(const QString&) const,
+                                  const QString& path, const QString& warning) const {
+    bool saved = !path.isEmpty();
     try {
-        if (saved) saveBook(bookPath_);
+        if (saved) (this->*save)(path);
     } catch (const std::exception&) {
         saved = false;
     }
-    if (!saved)
-        platform().message(window(), QStringLiteral("Warning : Adress book\ncouldn't be saved !"));
+    if (!saved) platform().message(window(), warning);
 }
 
 void AddressBookPanel::loadBook(const QString& path) {
@@ -212,14 +218,8 @@ void AddressBookPanel::editGroup(bool updating) {
     if (updating) delete selected;
     groupsTree_->setSorted(false);
     groupsTree_->appendNodes({groupFromEditor(editor_->groupName(), editor_->addressText())});
-    bool saved = !groupsPath_.isEmpty();
-    try {
-        if (saved) saveGroups(groupsPath_);
-    } catch (const std::exception&) {
-        saved = false;
-    }
-    if (!saved)
-        platform().message(window(), QStringLiteral("Warning : groups couldn't be saved !"));
+    saveOrWarn(&AddressBookPanel::saveGroups, groupsPath_,
+               QStringLiteral("Warning : groups couldn't be saved !"));
     groupsTree_->setSorted(true);
 }
 

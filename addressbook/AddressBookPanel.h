@@ -51,6 +51,8 @@ signals:
 private:
     void editGroup(bool updating);
     void deleteSelectedGroup();
+    void saveOrWarn(void (AddressBookPanel::*save)(const QString&) const, const QString& path,
+                    const QString& warning) const;
 
     QListWidget* bookList_ = nullptr;
     GroupTree* groupsTree_ = nullptr;

@@ -18,26 +18,15 @@ constexpr int kDefaultRepetitions = 5;
 const QStringList kMailboxes = {"alice@velkin.test", "bob@velkin.test", "carol@velkin.test",
                                 "dave@velkin.test"};
 
-// The send's window side with nothing to show: no confirmation, every step silent.
-class QuietUi : public SendingUi {
+// The send with every step silent; it keeps the outcome.
+class QuietUi : public WindowlessSendingUi {
 public:
-    SendValues values;
+    using WindowlessSendingUi::WindowlessSendingUi;
+
     QString failure;
     bool sent = false;
 
-    void checkSettings() override {}
-    SendValues readValues() override { return values; }
-    bool confirm(const QString&) override { return true; }
-    void setComposerEnabled(bool) override {}
     void setStepText(const QString&) override {}
-    void showProgress() override {}
-    void hideProgress() override {}
-    void pumpMessages() override {}
-    void setSendEnabled(bool) override {}
-    void setSendToListEnabled(bool) override {}
-    void reapplySendRule() override {}
-    bool pop3LoginDone() const override { return false; }
-    void setPop3LoginDone() override {}
     void showMessage(const QString&) override { sent = true; }
     void showError(const QString& text) override { failure = text; }
 };
@@ -108,15 +97,16 @@ int runListSendBenchmark(const QStringList& args) {
         return 2;
     MailServers& servers = MailServers::shared();
     if (!mailServersAvailable(servers)) return 1;
-    QuietUi ui;
-    ui.values.text = QStringLiteral("one velkin for the whole list");
-    ui.values.senderAddress = QStringLiteral("alice@velkin.test");
-    ui.values.senderName = QStringLiteral("Alice");
-    ui.values.charset = QStringLiteral("ISO-8859-1");
-    ui.values.smtpServer = servers.smtpAddress();
+    SendValues values;
+    values.text = QStringLiteral("one velkin for the whole list");
+    values.senderAddress = QStringLiteral("alice@velkin.test");
+    values.senderName = QStringLiteral("Alice");
+    values.charset = QStringLiteral("ISO-8859-1");
+    values.smtpServer = servers.smtpAddress();
     // The server delivers each mailbox once, however often the list names it.
-    for (int i = 0; i < count; ++i) ui.values.recipients << kMailboxes[i % kMailboxes.size()];
-    const OutgoingMessage message = velkinMessage(ui.values, SendKind::List);
+    for (int i = 0; i < count; ++i) values.recipients << kMailboxes[i % kMailboxes.size()];
+    QuietUi ui(values);
+    const OutgoingMessage message = velkinMessage(values, SendKind::List);
     const QList<QByteArray> text = messageText(message, sendingTimeNow(), HeaderLanguage::Other);
     const quint16 port = servers.smtpAddress().section(':', 1).toUShort();
     std::printf("listsend: %d recipients, %d repetitions\n", count, repetitions);

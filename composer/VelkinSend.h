@@ -37,6 +37,29 @@ public:
     virtual void reportFailure(const MailError& error) { showError(error.text()); }
 };
 
+// A send with no composer window (a script, a benchmark): the values are given, nothing is asked,
+// enabled or shown on screen. What remains to say is the steps' and the outcome's texts.
+class WindowlessSendingUi : public SendingUi {
+public:
+    explicit WindowlessSendingUi(const SendValues& values) : values_(values) {}
+
+    void checkSettings() override {}
+    SendValues readValues() override { return values_; }
+    bool confirm(const QString&) override { return true; }
+    void setComposerEnabled(bool) override {}
+    void showProgress() override {}
+    void hideProgress() override {}
+    void pumpMessages() override {}
+    void setSendEnabled(bool) override {}
+    void setSendToListEnabled(bool) override {}
+    void reapplySendRule() override {}
+    bool pop3LoginDone() const override { return false; }
+    void setPop3LoginDone() override {}
+
+private:
+    SendValues values_;
+};
+
 using TransportFactory = std::function<std::unique_ptr<LineTransport>()>;
 
 // Everything about the moment and place of a send that the program takes from outside.
