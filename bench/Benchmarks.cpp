@@ -22,6 +22,9 @@
 
 namespace {
 
+const QStringList kMailboxes = {"alice@velkin.test", "bob@velkin.test", "carol@velkin.test",
+                                "dave@velkin.test"};
+
 // Filled during static initialisation, from every benchmark's file.
 QList<Benchmark>& registry() {
     static QList<Benchmark> benchmarks;
@@ -109,4 +112,18 @@ int readEveryHeader(const Pop3Settings& settings, int localUtcOffset, const TlsT
     });
     session.disconnect();
     return velkins;
+}
+
+QStringList listOfRecipients(int count) {
+    QStringList recipients;
+    for (int i = 0; i < count; ++i) recipients << kMailboxes[i % kMailboxes.size()];
+    return recipients;
+}
+
+void awaitDeliveryAndClear(MailServers& servers, int recipients) {
+    for (const QString& mailbox : kMailboxes.first(std::min<qsizetype>(recipients, 4))) {
+        if (!servers.waitForMessages(mailbox, 1))
+            throw std::runtime_error("no delivery to " + mailbox.toStdString());
+        servers.clearMailbox(mailbox);
+    }
 }

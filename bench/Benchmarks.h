@@ -48,6 +48,14 @@ int loopbackSocket(quint16 port);
 // Whether the private mail servers run; when they do not, prints why.
 bool mailServersAvailable(const MailServers& servers);
 
+// A list of `count` recipients taken in turn from the four mailboxes of the private servers;
+// the server delivers each mailbox once, however often the list names it.
+QStringList listOfRecipients(int count);
+// Empties the mailboxes a send to `recipients` recipients reaches, once the server has
+// delivered its message to each. Delivery follows the server's reply, so this keeps one send's
+// delivery from running into the timing of the next.
+void awaitDeliveryAndClear(MailServers& servers, int recipients);
+
 struct Pop3Settings;
 // The library's header reading of a whole mailbox, as a retrieval does it without the list:
 // every header and its three values. Gives the number of velkins seen.

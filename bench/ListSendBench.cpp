@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int kDefaultRepetitions = 5;
-const QStringList kMailboxes = {"alice@velkin.test", "bob@velkin.test", "carol@velkin.test",
-                                "dave@velkin.test"};
 
 // The send with every step silent; it keeps the outcome.
 class QuietUi : public WindowlessSendingUi {
@@ -103,8 +101,7 @@ int runListSendBenchmark(const QStringList& args) {
     values.senderName = QStringLiteral("Alice");
     values.charset = QStringLiteral("ISO-8859-1");
     values.smtpServer = servers.smtpAddress();
-    // The server delivers each mailbox once, however often the list names it.
-    for (int i = 0; i < count; ++i) values.recipients << kMailboxes[i % kMailboxes.size()];
+    values.recipients = listOfRecipients(count);
     QuietUi ui(values);
     const OutgoingMessage message = velkinMessage(values, SendKind::List);
     const QList<QByteArray> text = messageText(message, sendingTimeNow(), HeaderLanguage::Other);
@@ -113,14 +110,31 @@ int runListSendBenchmark(const QStringList& args) {
 
     QList<double> composerWall, composerCpu, bareWall, bareCpu;
     try {
-        for (int run = 1; run <= repetitions; ++run) {
-            for (const QString& mailbox : kMailboxes) servers.clearMailbox(mailbox);
-            const Timing composer =
+        for (const QString& mailbox : listOfRecipients(4)) servers.clearMailbox(mailbox);
+        const auto sendThroughComposer = [&] {
+            const Timing timing =
                 timingOf([&] { sendVelkin(SendKind::List, ui, SendEnvironment{}); });
             if (!ui.sent)
                 throw std::runtime_error("composer send failed: " + ui.failure.toStdString());
             ui.sent = false;
-            const Timing bare = timingOf([&] { sendWithBareClient(port, message, text); });
+            awaitDeliveryAndClear(servers, count);
+            return timing;
+        };
+        const auto sendThroughBareClient = [&] {
+            const Timing timing = timingOf([&] { sendWithBareClient(port, message, text); });
+            awaitDeliveryAndClear(servers, count);
+            return timing;
+        };
+        for (int run = 1; run <= repetitions; ++run) {
+            // Each goes first in every other run, so neither always meets a server just woken.
+            Timing composer, bare;
+            if (run % 2) {
+                composer = sendThroughComposer();
+                bare = sendThroughBareClient();
+            } else {
+                bare = sendThroughBareClient();
+                composer = sendThroughComposer();
+            }
             composerWall << composer.wallMs;
             composerCpu << composer.cpuMs;
             bareWall << bare.wallMs;

@@ -21,8 +21,6 @@ namespace {
 constexpr int kDefaultRepetitions = 5;
 constexpr double kVelkinShare = 0.1;
 const QString kReader = QStringLiteral("dave@velkin.test");
-const QStringList kMailboxes = {"alice@velkin.test", "bob@velkin.test", "carol@velkin.test",
-                                "dave@velkin.test"};
 
 // The clear servers and the TLS ones, both running, and a trust that accepts the latter.
 struct BothServers {
@@ -37,10 +35,11 @@ struct BothServers {
     }
 };
 
-// One way of doing the work, timed.
+// One way of doing the work, timed, and what follows it untimed before the next work.
 struct Side {
     const char* name;
     std::function<void()> work;
+    std::function<void()> settle = [] {};
     QList<double> wallMs = {};
     QList<double> cpuMs = {};
 };
@@ -55,6 +54,7 @@ std::optional<QList<double>> compare(int repetitions, QList<Side> sides) {
             for (qsizetype i = 0; i < sides.size(); ++i) {
                 Side& side = sides[(i + run) % sides.size()];
                 const Timing timing = timingOf(side.work);
+                side.settle();
                 side.wallMs << timing.wallMs;
                 side.cpuMs << timing.cpuMs;
                 std::printf(" %s %.0f ms (cpu %.0f ms),", side.name, timing.wallMs, timing.cpuMs);
@@ -141,21 +141,22 @@ int runTlsListSendBenchmark(const QStringList& args) {
     BothServers servers;
     if (!servers.available()) return 1;
     OutgoingMessage message;
-    message.sender = {QStringLiteral("Alice"), kMailboxes.first()};
+    message.sender = {QStringLiteral("Alice"), QStringLiteral("alice@velkin.test")};
     message.subject = QStringLiteral("[T] one velkin for the whole list");
     message.body = {QStringLiteral("Sent with Velkin.")};
-    // The server delivers each mailbox once, however often the list names it.
-    for (int i = 0; i < count; ++i) message.to << AddressItem{{}, kMailboxes[i % 4]};
+    for (const QString& recipient : listOfRecipients(count))
+        message.to << AddressItem{{}, recipient};
     SmtpSettings clear;
     clear.server = servers.clear.smtpAddress();
     SmtpSettings tls;
     tls.server = servers.tls.smtpAddress();
     std::printf("tlslistsend: %d recipients, %d repetitions, clear against STARTTLS\n", count,
                 repetitions);
-    const auto medians =
-        compare(repetitions,
-                {{"library clear", [&] { sendToList(clear, {}, message, false); }},
-                 {"library STARTTLS", [&] { sendToList(tls, servers.trust, message, true); }}});
+    const auto medians = compare(
+        repetitions, {{"library clear", [&] { sendToList(clear, {}, message, false); },
+                       [&] { awaitDeliveryAndClear(servers.clear, count); }},
+                      {"library STARTTLS", [&] { sendToList(tls, servers.trust, message, true); },
+                       [&] { awaitDeliveryAndClear(servers.tls, count); }}});
     if (!medians) return 1;
     printRatio("library STARTTLS / library clear (target at most 1.30)",
                (*medians)[1] / (*medians)[0]);
