@@ -9,6 +9,8 @@
 #include "cli/ServerCheck.h"
 #include "composer/VelkinMessage.h"
 #include "core/Paths.h"
+#include "mail/ServerAddress.h"
+#include "mail/TlsMemory.h"
 
 namespace {
 
@@ -35,8 +37,13 @@ CheckCredentials pop3Credentials(const MailSettings& mail) {
     return {true, {}, mail.pop3User, mail.pop3Password};
 }
 
+// Held to what the windows and the other commands learnt of the server's TLS, so the stored
+// password never goes out in the clear to a server reached over TLS before. The check only
+// reads that memory: it reports, and changes nothing.
 CheckConnection connectionTo(const QString& field, MailProtocol protocol) {
     CheckConnection connection;
+    connection.trust = settingsFileTlsMemory(paths::currentSettingsFile())
+                           .trustFor(serverEndpoint(field, protocol));
     connection.alternatives = secureAlternatives(field, protocol);
     return connection;
 }

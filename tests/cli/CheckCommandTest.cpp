@@ -2,14 +2,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "cli/CheckAdvice.h"
 #include "cli/ServerCheck.h"
 #include "core/MailSettings.h"
 #include "core/ProfileFile.h"
 #include "core/StoredSettings.h"
+#include "mail/MailTexts.h"
+#include "mail/TlsMemory.h"
 #include "tests/cli/VelkinProcess.h"
 #include "tests/support/MailServers.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/WindowSetFixture.h"
@@ -254,6 +258,34 @@ TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
     EXPECT_TRUE(smtpLines.contains(QStringLiteral(
         "  recommendation: the server offers neither AUTH LOGIN nor PLAIN: Velkin would send "
         "without logging in")));
+}
+
+// A check logs in with the stored password, so a server reached over TLS before and now
+// offering none gets neither the user name nor the password, as with a send or a retrieval.
+TEST_F(CheckCommand, ServerReachedOverTlsBeforeGetsNoLogInInTheClear) {
+    writeSettingsFile({}, {}, QStringLiteral("pw"), QStringLiteral("pw"));
+    const struct {
+        const char* option;
+        QStringList script;
+    } cases[] = {
+        {"--pop3", {"S: +OK scripted", "C: CAPA", "S: +OK", "S: USER", "S: .", "C: Quit"}},
+        {"--smtp",
+         {"S: 220 scripted", "C: *", "S: 250-scripted\r\n250 AUTH LOGIN PLAIN", "C: Quit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ScriptedServer server(c.script);
+        settingsFileTlsMemory(dataFile(QStringLiteral("velkin.ini"))).rememberTls(server.address());
+        const VelkinRun run = check({QString::fromLatin1(c.option), server.address()});
+        EXPECT_TRUE(server.waitFinished());
+        EXPECT_EQ(server.failure(), QString());
+        EXPECT_NE(run.exitCode, 0);
+        const QString refusal = tlsRequiredText(server.address(), "it no longer offers it");
+        EXPECT_TRUE(run.out.contains(refusal.section(QLatin1Char('\n'), 0, 0)))
+            << run.out.toStdString();
+        EXPECT_EQ(server.received().filter(QRegularExpression("^(USER|PASS|auth) ")),
+                  QStringList());
+    }
 }
 
 // The usual TLS ports are tried where the server field gives none; here the test servers'
