@@ -15,6 +15,7 @@
 #include "mail/MailError.h"
 #include "mail/MailLimits.h"
 #include "mail/MailTexts.h"
+#include "mail/NameLookup.h"
 #include "mail/TlsChannel.h"
 
 namespace {
@@ -43,7 +44,7 @@ MailFailure failureOf(int errorNumber) {
 }
 
 // The addresses to try, in the resolver's order. "LOCALHOST" and literal addresses never go
-// through the resolver.
+// through the resolver; a name's lookup ends at once when the work is stopped.
 struct AddressList {
     addrinfo* head = nullptr;
     ~AddressList() {
@@ -51,7 +52,7 @@ struct AddressList {
     }
 };
 
-void resolve(const HostPort& where, AddressList& list) {
+void resolve(const HostPort& where, const NameLookup& lookup, AddressList& list) {
     const QString host = where.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
                              ? QStringLiteral("127.0.0.1")
                              : where.host;
@@ -61,20 +62,27 @@ void resolve(const HostPort& where, AddressList& list) {
     hints.ai_protocol = IPPROTO_TCP;
     const QByteArray service = QByteArray::number(where.port);
     const QByteArray name = host.toUtf8();
-    if (name.isEmpty() || name.contains('\0') ||
-        getaddrinfo(name.constData(), service.constData(), &hints, &list.head) != 0 || !list.head)
-        failWithSocketError(hostNotFoundError());
+    if (name.isEmpty() || name.contains('\0')) failWithSocketError(hostNotFoundError());
+    addrinfo literal = hints;
+    literal.ai_flags = AI_NUMERICHOST;
+    if (getaddrinfo(name.constData(), service.constData(), &literal, &list.head) == 0 && list.head)
+        return;
+    const int status =
+        lookUpStoppably(lookup, name.constData(), service.constData(), hints, &list.head);
+    if (status == kLookupStopped) failWithSocketError(ECANCELED);
+    if (status != 0 || !list.head) failWithSocketError(hostNotFoundError());
 }
 
 class SocketTransport final : public LineTransport {
 public:
-    explicit SocketTransport(int timeoutMs) : timeoutMs_(timeoutMs) {}
+    SocketTransport(int timeoutMs, NameLookup lookup)
+        : timeoutMs_(timeoutMs), lookup_(std::move(lookup)) {}
     ~SocketTransport() override { close(); }
 
     void open(const HostPort& where) override {
         close();
         AddressList addresses;
-        resolve(where, addresses);
+        resolve(where, lookup_, addresses);
         int lastError = ECONNREFUSED;
         for (addrinfo* entry = addresses.head; entry; entry = entry->ai_next) {
             lastError = connectTo(*entry);
@@ -325,6 +333,7 @@ private:
     }
 
     int timeoutMs_;
+    NameLookup lookup_;
     int fd_ = -1;
     std::shared_ptr<WorkStop> stop_;  // of the off-thread call that opened fd_, if any
     HostPort peer_;
@@ -340,5 +349,9 @@ private:
 }  // namespace
 
 std::unique_ptr<LineTransport> makeSocketTransport(int timeoutMs) {
-    return std::make_unique<SocketTransport>(timeoutMs);
+    return makeSocketTransport(timeoutMs, systemNameLookup());
+}
+
+std::unique_ptr<LineTransport> makeSocketTransport(int timeoutMs, NameLookup lookup) {
+    return std::make_unique<SocketTransport>(timeoutMs, std::move(lookup));
 }

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
+#include "core/OffThread.h"
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
+#include "mail/NameLookup.h"
 
 namespace {
 
@@ -120,4 +127,34 @@ TEST(SocketTransport, SilentOrStuckPeersEndWithTheTimeOutText) {
     const QList<QByteArray> flood(1'000, QByteArray(64 * 1024, 'x'));
     EXPECT_EQ(failureOf([&] { writing.transport->writeLines(flood); }), timedOut);
     EXPECT_FALSE(writing.transport->isOpen());
+}
+
+// A name lookup cannot be interrupted, yet quitting must end the network work at once: the
+// worker stops waiting for a lookup that hangs, which ends unseen once it returns.
+TEST(SocketTransport, StoppingTheWorkEndsTheWaitForAHangingNameLookup) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto started = std::make_shared<std::atomic<bool>>(false);
+    const NameLookup hanging = [released, started](const char*, const char*, const addrinfo&,
+                                                   addrinfo**) {
+        started->store(true);
+        // Bounded, so a worker that does wait for it makes the test fail rather than hang.
+        released.wait_for(std::chrono::seconds(5));
+        return EAI_NONAME;
+    };
+    const std::unique_ptr<LineTransport> transport = makeSocketTransport(60'000, hanging);
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (started->load()) abandonOffThreadWork();
+    });
+    stopper.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runOffUiThread([&] {
+                     transport->open({QStringLiteral("mail.hanging.test"), 25});
+                 }),
+                 WorkAbandoned);
+    EXPECT_TRUE(started->load());
+    EXPECT_LT(clock.elapsed(), 2'000);
+    release.set_value();
 }
