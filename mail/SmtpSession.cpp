@@ -57,7 +57,12 @@ struct SmtpSession::Impl {
     }
 
     ServerReply expect(const QByteArray& line, int acceptedCode) {
-        ServerReply reply = command(line);
+        transport->writeLine(line);
+        return expectReply(acceptedCode);
+    }
+
+    ServerReply expectReply(int acceptedCode) {
+        ServerReply reply = readReply(*transport);
         if (reply.code != acceptedCode) failWithReply(reply);
         return reply;
     }
@@ -193,8 +198,7 @@ void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
     d->expect("Data", 354);
     // The end mark goes out with the text, in the same write.
     d->transport->writeLines(dotStuffed(messageText(message, when, language)) << ".");
-    const ServerReply reply = readReply(*d->transport);
-    if (reply.code != 250) failWithReply(reply);
+    d->expectReply(250);
 }
 
 void SmtpSession::authenticate() {
