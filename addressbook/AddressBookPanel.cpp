@@ -1,6 +1,5 @@
 #include "addressbook/AddressBookPanel.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,13 +7,12 @@
 #include <QVBoxLayout>
 
 #include "addressbook/BookList.h"
-#include "addressbook/DataFileError.h"
 #include "addressbook/GroupEditor.h"
-#include "addressbook/GroupLines.h"
 #include "addressbook/GroupTree.h"
-#include "core/LineText.h"
+#include "core/BookFile.h"
+#include "core/GroupLines.h"
+#include "core/GroupsFile.h"
 #include "core/Platform.h"
-#include "core/SafeFile.h"
 #include "ui/EventHook.h"
 #include "ui/ItemLists.h"
 #include "ui/Look.h"
@@ -40,14 +38,6 @@ look::FlatButton* groupButton(const QString& caption, const char* name, int help
     button->setStyleSheet(button->styleSheet() +
                           QStringLiteral("QPushButton { padding: 1px 2px; }"));
     return button;
-}
-
-// A whole file's bytes; throws naming the file when it cannot be read.
-QByteArray readWholeFile(QFile& file) {
-    if (!file.open(QIODevice::ReadOnly)) throw fileError(file.fileName(), file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw fileError(file.fileName(), file.errorString());
-    return bytes;
 }
 
 }  // namespace
@@ -171,35 +161,28 @@ void AddressBookPanel::saveOrWarn(void (AddressBookPanel::*save)(const QString&)
 
 void AddressBookPanel::loadBook(const QString& path) {
     bookList_->clear();
-    QFile file(path);
-    if (!file.exists()) return;
-    const QByteArray bytes = readWholeFile(file);
-    bookList_->addItems(readLineText(bytes));
+    const DataFileRead<QStringList> read = readBookFile(path);
     // The entries read stay; the file is not fully read and must not be overwritten.
-    if (const QString unread = unreadLineTextPart(bytes); !unread.isEmpty())
-        throw fileError(path, unread);
+    bookList_->addItems(read.content);
+    if (read.unread) throw *read.unread;
 }
 
 void AddressBookPanel::saveBook(const QString& path) const {
     QStringList entries;
     for (int i = 0; i < bookList_->count(); ++i) entries << bookList_->item(i)->text();
-    const QString failure = writeFileSafely(path, writeLineText(entries));
-    if (!failure.isEmpty()) throw fileError(path, failure);
+    writeBookFile(path, entries);
 }
 
 void AddressBookPanel::loadGroups(const QString& path) {
     groupsTree_->clear();
     groupsTree_->setSorted(false);
-    QFile file(path);
-    if (!file.exists()) return;
-    const TreeTextResult read = readTreeText(readWholeFile(file));
-    groupsTree_->appendNodes(read.roots);
-    if (!read.error.isEmpty()) throw fileError(path, read.error);
+    const DataFileRead<QList<TextNode>> read = readGroupsFile(path);
+    groupsTree_->appendNodes(read.content);
+    if (read.unread) throw *read.unread;
 }
 
 void AddressBookPanel::saveGroups(const QString& path) const {
-    const QString failure = writeFileSafely(path, writeTreeText(groupsTree_->nodes()));
-    if (!failure.isEmpty()) throw fileError(path, failure);
+    writeGroupsFile(path, groupsTree_->nodes());
 }
 
 // "Add..." and "Updt...": the editor opens empty or on the selected group; unless cancelled, the

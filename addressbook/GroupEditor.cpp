@@ -8,8 +8,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "addressbook/GroupLines.h"
 #include "addressbook/GroupName.h"
+#include "core/GroupLines.h"
 #include "core/Platform.h"
 #include "ui/Look.h"
 #include "ui/OneLineField.h"

@@ -5,7 +5,7 @@
 #include <QTreeWidgetItem>
 #include <functional>
 
-#include "addressbook/TreeText.h"
+#include "core/TreeText.h"
 
 // A node of the groups tree: sorted by its text with the locale's case-sensitive comparison.
 class GroupTreeItem : public QTreeWidgetItem {

@@ -97,11 +97,14 @@ Application::~Application() {
 
 void Application::wire() {
     const auto mailSettings = [this] { return settings_->values(); };
+    const auto settingsFile = [] { return paths::currentSettingsFile(); };
     composer_->setMailSettings(mailSettings);
+    composer_->setSettingsFile(settingsFile);
     composer_->setProgressBox(progress_.get());
     composer_->setGroupEditor(groupEditor_.get());
     composer_->setCloseGuard([this] { return shutdown(); });
     desk_->setMailSettings(mailSettings);
+    desk_->setSettingsFile(settingsFile);
     desk_->setProgressBox(progress_.get());
 
     connect(composer_.get(), &ComposerWindow::firstShown, this, &Application::firstShow);

@@ -17,7 +17,7 @@
 
 #include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
-#include "reception/RetrievalCore.h"
+#include "receiving/VelkinRetrieval.h"
 #include "tests/support/MailServers.h"
 
 namespace {

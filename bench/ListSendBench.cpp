@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "bench/Benchmarks.h"
-#include "composer/VelkinSend.h"
+#include "sending/VelkinTransmission.h"
 #include "tests/support/MailServers.h"
 
 // listsend N: the composer's send to a list of N recipients (one message, one connection),
@@ -15,19 +15,6 @@
 namespace {
 
 constexpr int kDefaultRepetitions = 5;
-
-// The send with every step silent; it keeps the outcome.
-class QuietUi : public WindowlessSendingUi {
-public:
-    using WindowlessSendingUi::WindowlessSendingUi;
-
-    QString failure;
-    bool sent = false;
-
-    void setStepText(const QString&) override {}
-    void showMessage(const QString&) override { sent = true; }
-    void showError(const QString& text) override { failure = text; }
-};
 
 // The baseline: a plain socket, one command per round trip, the data and its end in one write.
 class BareSmtpClient {
@@ -102,7 +89,6 @@ int runListSendBenchmark(const QStringList& args) {
     values.charset = QStringLiteral("ISO-8859-1");
     values.smtpServer = servers.smtpAddress();
     values.recipients = listOfRecipients(count);
-    QuietUi ui(values);
     const OutgoingMessage message = velkinMessage(values, SendKind::List);
     const QList<QByteArray> text = messageText(message, sendingTimeNow(), HeaderLanguage::Other);
     const quint16 port = servers.smtpAddress().section(':', 1).toUShort();
@@ -112,11 +98,13 @@ int runListSendBenchmark(const QStringList& args) {
     try {
         for (const QString& mailbox : listOfRecipients(4)) servers.clearMailbox(mailbox);
         const auto sendThroughComposer = [&] {
-            const Timing timing =
-                timingOf([&] { sendVelkin(SendKind::List, ui, SendEnvironment{}); });
-            if (!ui.sent)
-                throw std::runtime_error("composer send failed: " + ui.failure.toStdString());
-            ui.sent = false;
+            TransmissionOutcome outcome;
+            const Timing timing = timingOf([&] {
+                outcome = transmitVelkin(SendKind::List, values, false, {}, SendEnvironment{});
+            });
+            if (outcome.failure)
+                throw std::runtime_error("composer send failed: " +
+                                         outcome.failure->text().toStdString());
             awaitDeliveryAndClear(servers, count);
             return timing;
         };

@@ -11,10 +11,10 @@
 #include "core/SafeFile.h"
 #include "mail/HeaderReading.h"
 #include "mail/MailError.h"
-#include "reception/ReceivedEntry.h"
-#include "reception/ReceivedListFile.h"
-#include "reception/ReceivedListModel.h"
-#include "reception/RetrievalCore.h"
+#include "receiving/ReceivedEntry.h"
+#include "receiving/ReceivedListFile.h"
+#include "receiving/ReceivedListModel.h"
+#include "receiving/VelkinRetrieval.h"
 #include "tests/support/MailServers.h"
 
 // retrieval N: the reception desk's whole retrieval of an N-message mailbox (a third of them

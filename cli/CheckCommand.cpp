@@ -7,20 +7,23 @@
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
 #include "cli/ServerCheck.h"
-#include "composer/VelkinMessage.h"
 #include "core/Paths.h"
 #include "mail/ServerAddress.h"
 #include "mail/TlsMemory.h"
+#include "sending/VelkinMessage.h"
 
 namespace {
 
-// The SMTP log-in the settings ask for, with the fields trimmed as a send trims them.
+// The SMTP log-in a send would make with these settings.
 CheckCredentials smtpCredentials(const MailSettings& mail) {
     switch (SmtpAccess(mail.smtpAccess)) {
         case SmtpAccess::Login:
-            if (trimControls(mail.smtpUser).isEmpty())
+            if (const std::optional<SmtpLogin> login =
+                    smtpLoginOf(mail.smtpAccess, mail.smtpUser, mail.smtpPassword))
+                return {true, {}, login->user, login->password};
+            if (mail.smtpUser.isEmpty())
                 return {false, QStringLiteral("the settings name no SMTP user"), {}, {}};
-            return {true, {}, trimControls(mail.smtpUser), trimControls(mail.smtpPassword)};
+            return {false, QStringLiteral("the settings name no SMTP password"), {}, {}};
         case SmtpAccess::Pop3First:
             return {
                 false, QStringLiteral("the settings ask for a POP3 log-in before sending"), {}, {}};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reception/RetrievalCore.h"
+#include "receiving/VelkinRetrieval.h"
 
 // The retrieval as a script runs it: the velkins are gathered, the steps go to standard error
 // when verbose.

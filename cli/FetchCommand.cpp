@@ -13,8 +13,8 @@
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "core/SafeFile.h"
-#include "reception/ReceivedListFile.h"
-#include "reception/ReceivedListModel.h"
+#include "receiving/ReceivedListFile.h"
+#include "receiving/ReceivedListModel.h"
 
 namespace {
 
@@ -24,17 +24,12 @@ QString mergeIntoReceivedList(const QStringList& entries) {
     const QString path =
         paths::dataFilePath(paths::currentSettingsFile(), appinfo::kReceivedListFileName);
     ReceivedListModel list;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        const ReceivedListRead read = readReceivedList(file.readAll());
-        if (file.error() != QFileDevice::NoError)
-            return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        // A file read only in part would lose its unread rows if written back.
-        if (!read.damage.isEmpty())
-            return QStringLiteral("%1: %2; the list is left as it is.").arg(path, read.damage);
-        list.setRows(read.rows);
+    try {
+        // A file read only in part would lose its unread rows if written back; a missing one
+        // is made.
+        if (QFile::exists(path)) list.setRows(readReceivedListFile(path).whole());
+    } catch (const DataFileError& error) {
+        return error.text() + QStringLiteral("; the list is left as it is.");
     }
     list.markAllSeen();
     list.addAll(entries);

@@ -2,18 +2,16 @@
 
 #include <sysexits.h>
 
-#include <QDateTime>
-#include <QFile>
 #include <QLocale>
 
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
-#include "cli/ConsoleSending.h"
 #include "cli/ExitCodes.h"
-#include "cli/GroupAddresses.h"
-#include "composer/ComposerRules.h"
 #include "core/AppInfo.h"
+#include "core/GroupsFile.h"
 #include "core/Paths.h"
+#include "sending/SendingRules.h"
+#include "sending/VelkinTransmission.h"
 
 namespace {
 
@@ -25,14 +23,18 @@ struct Refusal {
 
 std::optional<Refusal> readGroups(const QStringList& names, QStringList& recipients) {
     if (names.isEmpty()) return std::nullopt;
-    const QString path =
-        paths::dataFilePath(paths::currentSettingsFile(), appinfo::kGroupsFileName);
-    QFile file(path);
-    // A missing groups file holds no group: each name is then refused below.
-    const TreeTextResult groups =
-        file.open(QIODevice::ReadOnly) ? readTreeText(file.readAll()) : TreeTextResult{};
+    // A missing groups file holds no group: each name is then refused below. A file read in
+    // part could miss the very group asked for, so it is refused as a whole.
+    QList<TextNode> groups;
+    try {
+        groups = readGroupsFile(
+                     paths::dataFilePath(paths::currentSettingsFile(), appinfo::kGroupsFileName))
+                     .whole();
+    } catch (const DataFileError& error) {
+        return Refusal{EX_DATAERR, error.text() + QStringLiteral("; nothing was sent.")};
+    }
     for (const QString& name : names) {
-        const std::optional<QStringList> addresses = groupAddresses(groups.roots, name);
+        const std::optional<QStringList> addresses = groupAddresses(groups, name);
         if (!addresses)
             return Refusal{EX_DATAERR, QStringLiteral("No group named \"%1\".").arg(name)};
         recipients << *addresses;
@@ -122,16 +124,26 @@ int runSend(const QStringList& arguments) {
     else
         values.recipients = recipients;
 
-    ConsoleSending ui(values, options.verbose());
+    // A list of groups without an address sends nothing, as the composer's list send does.
+    if (kind == SendKind::List && !listSendCanStart(values)) return EX_OK;
+
     SendEnvironment environment;
-    environment.now = [] {
-        const QDateTime now = QDateTime::currentDateTime();
-        return SendingTime{now, now.offsetFromUtc()};
-    };
     environment.language = headerLanguageOf(QLocale::system().name());
     // Held to what the windows learnt of the servers' TLS, but never asked to trust anything.
     environment.tls = settingsFileTlsMemory(paths::currentSettingsFile());
     environment.tls.trustCertificate = nullptr;
-    sendVelkin(kind, ui, environment);
-    return ui.failure() ? exitCodeOf(*ui.failure()) : EX_OK;
+    const bool verbose = options.verbose();
+    TransmissionReports reports;
+    reports.step = [verbose](const QString& text) {
+        if (verbose && !text.trimmed().isEmpty()) printError(text.trimmed());
+    };
+    reports.step(appinfo::kTitle);
+    reports.step(preparationStepText(kind));
+    const TransmissionOutcome outcome = transmitVelkin(kind, values, false, reports, environment);
+    if (outcome.failure) {
+        printError(outcome.failure->text());
+        return exitCodeOf(*outcome.failure);
+    }
+    if (!outcome.notRemembered.isEmpty()) printError(outcome.notRemembered);
+    return EX_OK;
 }

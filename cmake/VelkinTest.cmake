@@ -1,9 +1,14 @@
-# velkin_add_test(NAME name SOURCES ... [TIMEOUT seconds])
-# One test program per area, run once by ctest under its own name.
+# velkin_add_test(NAME name SOURCES ... [TIMEOUT seconds] [WINDOW_FREE])
+# One test program per area, run once by ctest under its own name. WINDOW_FREE: linked without
+# the windows and Qt Widgets, under a QCoreApplication.
 function(velkin_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "WINDOW_FREE" "NAME;TIMEOUT" "SOURCES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE velkin_test_support velkin_test_main)
+  if(T_WINDOW_FREE)
+    target_link_libraries(${T_NAME} PRIVATE velkin_test_logic_support velkin_test_core_main)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE velkin_test_support velkin_test_main)
+  endif()
   velkin_add_test_run(NAME ${T_NAME} TIMEOUT ${T_TIMEOUT} COMMAND ${T_NAME})
 endfunction()
 

@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "composer/VelkinSend.h"
 #include "core/MailSettings.h"
 #include "core/StoredSettings.h"
+#include "sending/VelkinTransmission.h"
 
 class AddressBookPanel;
 class GroupEditor;
@@ -34,6 +34,8 @@ public:
     void setMailSettings(std::function<MailSettings()> source) {
         mailSettings_ = std::move(source);
     }
+    // The settings file of the run, where the servers' TLS is remembered.
+    void setSettingsFile(std::function<QString()> source) { settingsFile_ = std::move(source); }
     // Runs when the window is asked to close; false keeps it open.
     void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
     // How sends reach the SMTP and POP3 servers (tests put shorter waits here).
@@ -84,17 +86,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    friend class ComposerSendingUi;
+    friend class ComposerSendingControls;
 
     void buildFrame();
-    void buildComposerArea(QWidget* area);  // ComposerArea.cpp
-    void send(SendKind kind);               // Sending.cpp
+    void buildComposerArea(QWidget* area);
+    void send(SendKind kind);
 
     // Frame buttons.
     void showSettings();
     void showAbout();
 
-    // Composer area handlers (ComposerArea.cpp).
+    // Composer area handlers.
     void switchRecipientMode();
     void addAddressToList();
     void takeBookEntry(const QString& address);
@@ -126,6 +128,7 @@ private:
 
     ProgressBox* progressBox_ = nullptr;
     std::function<MailSettings()> mailSettings_ = [] { return MailSettings(); };
+    std::function<QString()> settingsFile_ = [] { return QString(); };
     std::function<bool()> closeGuard_;
     TransportFactory transportFactory_ = [] { return makeSocketTransport(); };
     bool firstShowPending_ = true;

@@ -10,6 +10,11 @@ namespace {
 
 const QString kMessageSection = QStringLiteral("Message");
 const QString kDeskSection = QStringLiteral("Receptionen.");
+const QString kColumnsSection = QStringLiteral("Reception");
+
+QString columnWidthKey(int column) {
+    return QStringLiteral("postab%1").arg(column);
+}
 
 // One key of the file and the value it belongs to.
 struct Binding {
@@ -133,4 +138,16 @@ void writeSettings(ProfileFile& file, const StoredSettings& settings) {
     file.holdWrites();
     for (const Binding& binding : bindings()) binding.write(file, values);
     file.saveHeldWrites();
+}
+
+QList<int> readColumnWidths(const ProfileFile& file, int count) {
+    QList<int> widths;
+    for (int column = 1; column <= count; ++column)
+        widths << file.readInteger(kColumnsSection, columnWidthKey(column), -1);
+    return widths;
+}
+
+void writeColumnWidths(ProfileFile& file, const QList<int>& widths) {
+    for (int column = 1; column <= widths.size(); ++column)
+        file.writeInteger(kColumnsSection, columnWidthKey(column), widths[column - 1]);
 }

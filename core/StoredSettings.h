@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "core/MailSettings.h"
@@ -39,3 +40,9 @@ StoredSettings readSettings(const ProfileFile& file);
 // Every key in file order, all in one whole-file write; when it fails (ProfileWriteError) the
 // file stays as it was.
 void writeSettings(ProfileFile& file, const StoredSettings& settings);
+
+// The received list's column widths, section "Reception": "postab1" holds the first titled
+// column's, and so on. Written apart from the other keys, whenever the columns change. Missing
+// or unreadable widths read as -1; writes throw ProfileWriteError.
+QList<int> readColumnWidths(const ProfileFile& file, int count);
+void writeColumnWidths(ProfileFile& file, const QList<int>& widths);

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "mail/MessageText.h"
+#include "mail/AddressItem.h"
 
 // The three values the program takes from a received header.
 struct HeaderFields {

@@ -30,3 +30,7 @@ private:
     QString serverLine_;
     MailFailure failure_;
 };
+
+// A failure of any kind as a mail failure, with the text the user is shown: a mail failure as it
+// is, a settings-file write with its text, anything else with its message.
+MailError mailErrorOf(const std::exception& failure);

@@ -9,20 +9,6 @@ namespace {
 
 const QString kLibraryText = QStringLiteral("Velkin mail library 1.0");
 
-bool isQuote(QChar c) {
-    return c == QLatin1Char('"') || c == QLatin1Char('\'');
-}
-
-// Text between `open` and the last character, and the text before `open`; both empty without
-// `open`.
-AddressItem split(const QString& text, QChar open, bool nameFirst) {
-    const int at = text.indexOf(open);
-    if (at < 0) return {};
-    const QString before = text.left(at).trimmed();
-    const QString inside = text.mid(at + 1, text.size() - at - 2).trimmed();
-    return nameFirst ? AddressItem{before, inside} : AddressItem{inside, before};
-}
-
 // A CR, LF or NUL inside a header value would end the line early and let the text add header
 // lines of its own; they stand for blanks.
 QString headerSafe(QString text) {
@@ -58,26 +44,6 @@ void addHeader(QList<QByteArray>& lines, const char* name, const QByteArray& val
 }
 
 }  // namespace
-
-AddressItem addressItemFromText(const QString& text) {
-    AddressItem item;
-    if (text.endsWith(QLatin1Char('>')))
-        item = split(text, QLatin1Char('<'), true);
-    else if (text.endsWith(QLatin1Char(')')))
-        item = split(text, QLatin1Char('('), false);
-    else
-        item.address = text;
-    while (item.name.size() > 1 && isQuote(item.name.front()) &&
-           item.name.back() == item.name.front())
-        item.name = item.name.mid(1, item.name.size() - 2);
-    return item;
-}
-
-QString senderDisplayText(const AddressItem& item) {
-    if (item.name.isEmpty() || item.name.compare(item.address, Qt::CaseInsensitive) == 0)
-        return item.address;
-    return item.name + QStringLiteral(" <") + item.address + QLatin1Char('>');
-}
 
 HeaderLanguage headerLanguageOf(const QString& localeName) {
     // "ja_JP.UTF-8" and "ko_KR@euro" name the same languages as "ja_JP" and "ko_KR".

@@ -1,66 +1,11 @@
 #pragma once
 
-#include <QHeaderView>
+#include <QList>
 #include <QListView>
-#include <QStyledItemDelegate>
+#include <functional>
 
-class QStandardItemModel;
+class ColumnHeader;
 class ReceivedListModel;
-
-// The column header over the received list: "*" (held at width 0), "From", "Date",
-// "Velkin" and an untitled fifth section. Its widths persist in the settings file, section
-// "Reception", keys "postab1" to "postab4".
-class ColumnHeader : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit ColumnHeader(QWidget* parent = nullptr);
-
-    // Builds the five sections; widths 1 to 3 from the settings file, or measured with the
-    // list's bold font on a list of width listWidth, then written back. Throws ProfileWriteError.
-    void buildSections(int listWidth, const QFont& boldFont);
-    // After the user resized a section: section 0 snaps back to 0 (returns false, nothing
-    // stored); a width of 0 becomes 20; sections 1 to the last are stored. Throws
-    // ProfileWriteError.
-    bool storeWidthsAfterResize(int section);
-
-signals:
-    // Emitted when the user lets go of a section edge he dragged.
-    void userResized(int section);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void setWidthQuietly(int section, int width);
-
-    QStandardItemModel* sections_;
-    bool settingWidths_ = false;
-    int draggedSection_ = -1;
-};
-
-// Draws one received entry: the check box strip, then each field in its header column,
-// bold for a new entry ("0" in front) and regular otherwise.
-class ReceivedRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    ReceivedRowDelegate(const QHeaderView* header, QObject* parent);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Check marks change through the list's own clicks and keys, not the delegate's.
-    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
-                     const QModelIndex&) override {
-        return false;
-    }
-    // The rows' texts changed: the widest row is measured again on the next layout.
-    void forgetWidestRow() { mostFields_ = -1; }
-
-private:
-    const QHeaderView* header_;
-    mutable int mostFields_ = -1;  // the most fields of any row, or -1 until counted
-};
 
 // The received list: single selection, a check box in front of every row,
 // uniform row height so that a hundred thousand rows scroll smoothly.
@@ -73,6 +18,10 @@ public:
 
     ReceivedListModel* list() const { return list_; }
     ColumnHeader* columns() const { return header_; }
+    // Where the header's build takes the stored widths of its titled columns from.
+    void setStoredColumnWidths(std::function<QList<int>()> source) {
+        storedColumnWidths_ = std::move(source);
+    }
     // The header is built on the first drawn entry that has columns, once per run.
     bool headerPending() const { return headerPending_; }
 
@@ -83,8 +32,8 @@ public:
 
 signals:
     void rowDoubleClicked();
-    // A settings-file write failed while the header was being built during a paint.
-    void headerWriteFailed(const QString& text);
+    // The header was just built, during a paint.
+    void headerBuilt();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,5 +46,6 @@ private:
 
     ReceivedListModel* list_;
     ColumnHeader* header_;
+    std::function<QList<int>()> storedColumnWidths_ = [] { return QList<int>(); };
     bool headerPending_ = true;
 };

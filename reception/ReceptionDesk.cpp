@@ -9,9 +9,11 @@
 
 #include "core/Platform.h"
 #include "core/ProfileFile.h"
+#include "core/StoredSettings.h"
 #include "mail/Pop3Session.h"
+#include "receiving/ReceivedListModel.h"
+#include "reception/ColumnHeader.h"
 #include "reception/PeriodSpin.h"
-#include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
 #include "ui/Look.h"
 
@@ -63,8 +65,13 @@ ReceptionDesk::ReceptionDesk(QWidget* parent)
     receivedList_->setAccessibleName(QStringLiteral("Received velkins"));
     connect(receivedList_, &ReceivedListView::rowDoubleClicked, this,
             &ReceptionDesk::toggleSelected);
-    connect(receivedList_, &ReceivedListView::headerWriteFailed, this,
-            [this](const QString& text) { platform().showError(this, text); });
+    receivedList_->setStoredColumnWidths([this] {
+        return readColumnWidths(ProfileFile(settingsFile_()), ColumnHeader::kStoredSections);
+    });
+    // Written once the paint that built the header is over, so a failure can open its box.
+    connect(
+        receivedList_, &ReceivedListView::headerBuilt, this,
+        [this] { writeColumnWidths(ColumnHeader::kStoredSections); }, Qt::QueuedConnection);
     connect(columnHeader_, &ColumnHeader::userResized, this, &ReceptionDesk::storeColumnWidths);
 
     auto* body = new QVBoxLayout;
@@ -168,10 +175,17 @@ void ReceptionDesk::markAllSeen() {
 }
 
 void ReceptionDesk::storeColumnWidths(int section) {
+    if (!columnHeader_->settleAfterResize(section)) return;
+    // Every section from the first titled one to the last.
+    writeColumnWidths(columnHeader_->count() - 1);
+    receivedList_->refreshColumns();
+}
+
+void ReceptionDesk::writeColumnWidths(int last) {
     try {
-        if (columnHeader_->storeWidthsAfterResize(section)) receivedList_->refreshColumns();
+        ProfileFile file(settingsFile_());
+        ::writeColumnWidths(file, columnHeader_->widths(last));
     } catch (const ProfileWriteError& error) {
-        receivedList_->refreshColumns();
         platform().showError(this, error.text());
     }
 }

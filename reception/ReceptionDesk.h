@@ -35,6 +35,8 @@ public:
     void setMailSettings(std::function<MailSettings()> source) {
         mailSettings_ = std::move(source);
     }
+    // The settings file of the run: the column widths, and the servers' TLS remembered.
+    void setSettingsFile(std::function<QString()> source) { settingsFile_ = std::move(source); }
     // Shows the developer check box "Test".
     void setDeveloperMode(bool on);
     void setStripCaption(const QString& caption);
@@ -66,12 +68,15 @@ private:
     QWidget* buildTopBar();
     QWidget* buildCommandRow();
     QWidget* buildTitleBar();
-    void runTestMode();
-    QString retrieveFromServer();  // Retrieval.cpp
-    void applyPeriod();
-    void storeColumnWidths(int section);
+    void storeColumnWidths(int section);  // after the user resized one
+    void writeColumnWidths(int last);     // sections 1 to `last`; a failure is shown
 
-    // ReplyCommands.cpp
+    // The retrieval.
+    void runTestMode();
+    QString retrieveFromServer();
+    void applyPeriod();
+
+    // The commands on the list's entries.
     void reply();
     void checkAll();
     void checkNone();
@@ -79,7 +84,7 @@ private:
     void toggleSelected();
     void showHelp();
 
-    // SavedLists.cpp
+    // The saved lists.
     void saveList();
     void loadList();
 
@@ -106,6 +111,7 @@ private:
 
     ProgressBox* progressBox_ = nullptr;
     std::function<MailSettings()> mailSettings_ = [] { return MailSettings(); };
+    std::function<QString()> settingsFile_ = [] { return QString(); };
     std::unique_ptr<Pop3Session> pop3_;  // reused by every retrieval
     bool retrieving_ = false;
     QString lastSavedName_;   // shown by the save dialog the next time

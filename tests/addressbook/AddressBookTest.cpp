@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include "tests/addressbook/ComposerFixture.h"
-#include "tests/addressbook/QtPrinters.h"
+#include "tests/core/TextNodePrinter.h"
 
 namespace {
 

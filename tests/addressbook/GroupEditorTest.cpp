@@ -7,7 +7,7 @@
 
 #include "addressbook/GroupEditor.h"
 #include "addressbook/GroupName.h"
-#include "tests/addressbook/QtPrinters.h"
+#include "tests/core/TextNodePrinter.h"
 #include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
 #include "ui/Look.h"

@@ -4,7 +4,7 @@
 #include <concepts>
 
 #include "tests/addressbook/ComposerFixture.h"
-#include "tests/addressbook/QtPrinters.h"
+#include "tests/core/TextNodePrinter.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "composer/ComposerWindow.h"
 #include "core/TerminationSignals.h"
 #include "dialogs/SettingsDialog.h"
-#include "reception/ReceivedListFile.h"
+#include "receiving/ReceivedListFile.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WindowSetFixture.h"
 #include "ui/Look.h"

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "addressbook/TreeText.h"
 #include "core/LineText.h"
 #include "core/ProfileFile.h"
 #include "core/SafeFile.h"
-#include "reception/ReceivedListFile.h"
+#include "core/TreeText.h"
+#include "receiving/ReceivedListFile.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinters.h"
 

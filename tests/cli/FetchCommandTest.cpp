@@ -5,8 +5,8 @@
 
 #include "core/ProfileFile.h"
 #include "core/StoredSettings.h"
-#include "reception/ReceivedListFile.h"
-#include "reception/RetrievalCore.h"
+#include "receiving/ReceivedListFile.h"
+#include "receiving/VelkinRetrieval.h"
 #include "tests/cli/VelkinProcess.h"
 #include "tests/support/MailServers.h"
 #include "tests/support/TestFiles.h"

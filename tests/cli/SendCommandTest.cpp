@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QTemporaryDir>
 
 #include "core/ProfileFile.h"
 #include "core/StoredSettings.h"
@@ -169,4 +170,29 @@ TEST_F(SendCommand, ExitStatusTellsWhyNothingWasSent) {
         settingsDialog()->restore(before);
     }
     EXPECT_EQ(servers->messageCount(kBob), 0);
+}
+
+// A groups file whose reading stops at a faulty line could miss the very group asked for: the
+// send is refused, naming the file and the fault, before any server is reached.
+TEST(SendCommandGroups, ADamagedGroupsFileIsNamedWithItsFault) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        StoredSettings settings;
+        settings.mail.senderAddress = kAlice;
+        settings.mail.smtpServer = QStringLiteral("127.0.0.1:1");
+        ProfileFile file(dir.filePath(QStringLiteral("velkin.ini")));
+        writeSettings(file, settings);
+    }
+    const QString groups = dir.filePath(QStringLiteral("Grpsvelkin.ini"));
+    writeFile(groups, "colleagues\r\n\tbob@velkin.test\r\n\t\t\tcarol@velkin.test\r\n");
+
+    const VelkinRun run = runVelkin({QStringLiteral("send"), QStringLiteral("--data-dir"),
+                                     dir.path(), QStringLiteral("--group"),
+                                     QStringLiteral("colleagues"), QStringLiteral("--"), kText});
+
+    EXPECT_EQ(run.exitCode, 65);
+    EXPECT_EQ(run.err.trimmed(),
+              groups + QStringLiteral(": Invalid level 3 for \"carol@velkin.test\"; nothing "
+                                      "was sent."));
 }

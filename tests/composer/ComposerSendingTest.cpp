@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "tests/composer/ComposerWindows.h"
-#include "tests/composer/SendScripts.h"
+#include "tests/sending/SendScripts.h"
 #include "tests/support/ScriptedServer.h"
 #include "ui/ProgressBox.h"
 

@@ -4,7 +4,7 @@
 #include "core/ProfileFile.h"
 #include "mail/MailTexts.h"
 #include "tests/composer/ComposerWindows.h"
-#include "tests/composer/SendScripts.h"
+#include "tests/sending/SendScripts.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestFiles.h"

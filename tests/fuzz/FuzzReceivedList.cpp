@@ -2,7 +2,7 @@
 // whole.
 #include <cstdlib>
 
-#include "reception/ReceivedListFile.h"
+#include "receiving/ReceivedListFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes =

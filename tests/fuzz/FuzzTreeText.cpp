@@ -2,7 +2,7 @@
 // unchanged and without an error.
 #include <cstdlib>
 
-#include "addressbook/TreeText.h"
+#include "core/TreeText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes =

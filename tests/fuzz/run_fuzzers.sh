@@ -21,8 +21,8 @@ flags="-std=c++20 -g -O1 -fPIC -fsanitize=address -I$src $qt_cflags"
 mkdir -p "$work/objects"
 objects=""
 for source in mail/HeaderEncoding mail/HeaderReading mail/MailTexts mail/MessageText \
-              mail/Pop3Answers mail/ServerReply core/LineText addressbook/TreeText \
-              reception/ReceivedListFile core/StoredText core/ProfileFile core/SafeFile; do
+              mail/Pop3Answers mail/ServerReply mail/AddressItem core/LineText core/TreeText \
+              receiving/ReceivedListFile core/DataFile core/StoredText core/ProfileFile core/SafeFile; do
     object="$work/objects/$(basename "$source").o"
     $compile $flags -fsanitize=fuzzer-no-link -c "$src/$source.cpp" -o "$object"
     objects="$objects $object"

@@ -13,7 +13,7 @@
 #include "mail/Pop3Session.h"
 #include "mail/ServerReply.h"
 #include "mail/SmtpSession.h"
-#include "reception/RetrievalCore.h"
+#include "receiving/VelkinRetrieval.h"
 #include "tests/support/HostileServer.h"
 #include "tests/support/QtPrinters.h"
 

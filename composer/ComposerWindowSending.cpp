@@ -1,0 +1,81 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+
+#include "composer/ComposerWindow.h"
+#include "composer/SendChoreography.h"
+#include "core/Platform.h"
+#include "ui/Look.h"
+#include "ui/ProgressBox.h"
+
+// The composer, its mail settings and the progress box as one send sees them.
+class ComposerSendingControls : public ComposerSendControls {
+public:
+    explicit ComposerSendingControls(ComposerWindow& composer) : composer_(composer) {}
+
+    void checkSettings() override { emit composer_.settingsCheckDue(); }
+
+    SendValues readValues() override {
+        SendValues values;
+        values.text = composer_.velkinText_->text();
+        values.address = composer_.addressField_->text();
+        for (int i = 0; i < composer_.recipientsList_->count(); ++i)
+            values.recipients << composer_.recipientsList_->item(i)->text();
+        values.urgent = composer_.urgentBox_->isChecked();
+        values.hideRecipients = composer_.hideRecipientsBox_->isChecked();
+        values.hideSig = composer_.hideSignatureBox_->isChecked();
+        const MailSettings mail = composer_.mailSettings_();
+        takeMailSettings(mail, values);
+        values.confirm = mail.confirmBeforeSending;
+        return values;
+    }
+
+    bool confirm(const QString& question) override {
+        return platform().confirm(&composer_, question);
+    }
+    void setComposerEnabled(bool enabled) override { composer_.setEnabled(enabled); }
+    void setStepText(const QString& text) override {
+        if (composer_.progressBox_) composer_.progressBox_->setStepText(text);
+    }
+    void showProgress() override {
+        if (composer_.progressBox_) composer_.progressBox_->showBox();
+    }
+    void hideProgress() override {
+        if (composer_.progressBox_) composer_.progressBox_->hideBox();
+    }
+    void pumpMessages() override { ::pumpMessages(); }
+    void setSendEnabled(bool enabled) override { composer_.sendButton_->setEnabled(enabled); }
+    void setSendToListEnabled(bool enabled) override {
+        composer_.sendToListButton_->setEnabled(enabled);
+    }
+    void reapplySendRule() override { composer_.applyEnablingRule(); }
+    bool pop3LoginDone() const override { return composer_.pop3LoginDone_; }
+    void setPop3LoginDone() override { composer_.pop3LoginDone_ = true; }
+    void showMessage(const QString& text) override { platform().message(&composer_, text); }
+    void showError(const QString& text) override { platform().showError(&composer_, text); }
+
+private:
+    ComposerWindow& composer_;
+};
+
+void ComposerWindow::send(SendKind kind) {
+    ComposerSendingControls controls(*this);
+    SendEnvironment environment;
+    environment.transport = transportFactory_;
+    environment.now = [] {
+        const QDateTime now = platform().now();
+        return SendingTime{now, now.offsetFromUtc()};
+    };
+    environment.language = headerLanguageOf(QLocale::system().name());
+    environment.tls = settingsFileTlsMemory(settingsFile_());
+    sendFromComposer(kind, controls, environment);
+}
+
+void ComposerWindow::sendToAddress() {
+    send(SendKind::OneAddress);
+}
+
+void ComposerWindow::sendToList() {
+    send(SendKind::List);
+}

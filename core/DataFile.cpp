@@ -1,0 +1,33 @@
+#include "core/DataFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "core/SafeFile.h"
+
+DataFileError::DataFileError(const QString& path, const QString& fault)
+    : std::runtime_error(
+          QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), fault).toStdString()),
+      path_(path),
+      fault_(fault) {}
+
+QString DataFileError::text() const {
+    return QString::fromUtf8(what());
+}
+
+QByteArray readDataFileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw DataFileError(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw DataFileError(path, file.errorString());
+    return bytes;
+}
+
+QByteArray readDataFileIfAny(const QString& path) {
+    return QFile::exists(path) ? readDataFileBytes(path) : QByteArray();
+}
+
+void writeDataFile(const QString& path, const QByteArray& bytes) {
+    if (const QString failure = writeFileSafely(path, bytes); !failure.isEmpty())
+        throw DataFileError(path, failure);
+}

@@ -1,0 +1,49 @@
+#include "receiving/ReceivedEntry.h"
+
+namespace {
+
+constexpr QChar kTab = QLatin1Char('\t');
+
+// Tabs of the entry, leaving out one in the last position: it only closes the last field.
+qsizetype innerTabs(const QString& entry) {
+    const qsizetype tabs = entry.count(kTab);
+    return entry.endsWith(kTab) ? tabs - 1 : tabs;
+}
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString entryField(const QString& entry, int n) {
+    if (n <= 0) return entry.left(entry.indexOf(kTab));
+    if (innerTabs(entry) < n) return entry;
+    qsizetype start = 0;
+    for (int i = 0; i < n; ++i) start = entry.indexOf(kTab, start) + 1;
+    const qsizetype end = entry.indexOf(kTab, start);
+    return entry.mid(start, end < 0 ? -1 : end - start);
+}
+
+int fieldCount(const QString& entry) {
+    return int(innerTabs(entry)) + 1;
+}
+
+QString markedSeen(const QString& entry) {
+    if (entry.isEmpty() || entry.front() == QLatin1Char('1')) return entry;
+    return QLatin1Char('1') + entry.mid(1);
+}
+
+QString makeReceivedEntry(const QDateTime& date, const QString& sender, const QString& subject,
+                          QChar dateSeparator, QChar timeSeparator) {
+    const QDate day = date.date();
+    const QTime time = date.time();
+    const QString year = QStringLiteral("%1").arg(day.year(), 4, 10, QLatin1Char('0'));
+    const QString sortDate = year + twoDigits(day.month()) + twoDigits(day.day()) +
+                             twoDigits(time.hour()) + twoDigits(time.minute());
+    const QString shownDate = twoDigits(day.day()) + dateSeparator + twoDigits(day.month()) +
+                              dateSeparator + year + QLatin1Char(' ') + twoDigits(time.hour()) +
+                              timeSeparator + twoDigits(time.minute());
+    return QLatin1Char('0') + sortDate + sender + kTab + sender + kTab + shownDate + kTab +
+           subject + kTab;
+}

@@ -1,0 +1,178 @@
+#include "receiving/VelkinRetrieval.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QScopeGuard>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "core/OffThread.h"
+#include "mail/HeaderReading.h"
+#include "mail/ServerAddress.h"
+#include "receiving/ReceivedEntry.h"
+
+namespace {
+
+const QString kTestDomain = QStringLiteral("example.com");
+
+// Hands a step's outcome to the user-interface thread; steps arrive there in order.
+using PostToDesk = std::function<void(std::function<void()>)>;
+
+// One message's outcome for the desk.
+struct MessageStep {
+    QString status;
+    QString subject;
+    QString entry;  // null when the message is no velkin
+    HeaderFields fields;
+};
+
+// The messages read and not yet shown. The worker adds to it and the user-interface thread
+// takes all of it at once, so however fast the headers come, the desk is told once per turn
+// of its event loop and the list takes the entries of that turn in one insertion.
+class PendingSteps {
+public:
+    // True when nothing was pending: only then is the desk to be told.
+    bool add(MessageStep step) {
+        std::lock_guard lock(mutex_);
+        steps_.append(std::move(step));
+        return steps_.size() == 1;
+    }
+
+    void showOn(RetrievalDesk& desk) {
+        QList<MessageStep> steps;
+        {
+            std::lock_guard lock(mutex_);
+            steps.swap(steps_);
+        }
+        if (steps.isEmpty()) return;
+        QStringList entries;
+        QList<HeaderFields> velkins;
+        for (const MessageStep& step : steps) {
+            if (step.entry.isNull()) continue;
+            entries.append(step.entry);
+            velkins.append(step.fields);
+        }
+        // The texts of the steps before the last would only flash by.
+        desk.setStatus(steps.constLast().status);
+        desk.setStepText(steps.constLast().subject);
+        if (entries.isEmpty()) return;
+        desk.addEntries(entries);
+        desk.addVelkins(velkins);
+    }
+
+private:
+    std::mutex mutex_;
+    QList<MessageStep> steps_;
+};
+
+// The whole dialogue, on the worker thread: the session is used by that one thread only.
+QString talkToServer(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk,
+                     PendingSteps& pending, const PostToDesk& post) {
+    if (session.connected()) session.disconnect();
+    post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
+    session.connect(request.settings, request.trust);
+    const int total = session.messageCount();
+    int kept = 0;
+    // What the desk showed of each message to delete, to show again should its deletion fail.
+    QHash<int, MessageStep> deletions;
+    const auto show = [&pending, &desk, &post](MessageStep step) {
+        if (pending.add(std::move(step))) post([&pending, &desk] { pending.showOn(desk); });
+    };
+    // The entry is handed to the desk before the message's deletion is asked for.
+    try {
+        session.readHeaders(total, [&](int i, bool read, const QList<QByteArray>& lines) {
+            // A failed reading is no error: whatever header lines did arrive are still examined.
+            const QString status =
+                read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
+                     : QStringLiteral("RetrieveHeader error");
+            const HeaderFields fields = deriveHeaderFields(lines, request.localUtcOffsetSeconds);
+            QString entry;
+            if (isVelkinSubject(fields.subject)) {
+                ++kept;
+                entry =
+                    makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
+            }
+            show({status, fields.subject, entry, fields});
+            const bool toDelete = !entry.isNull() && request.deleteKept();
+            if (toDelete) deletions.insert(i, {status, fields.subject, QString(), {}});
+            return toDelete;
+        });
+    } catch (const DeletionFailed& failure) {
+        // Pipelined, later headers were read while the refusal was on its way: the desk ends
+        // on the message whose deletion failed, as the user must see which one it was.
+        show(deletions.value(failure.message()));
+        throw;
+    }
+    // QUIT makes the server apply the deletions.
+    session.disconnect();
+    return retrievalStatus(kept, othersText(total, kept));
+}
+
+}  // namespace
+
+QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
+                        RetrievalDesk& desk) {
+    // The worker posts to this object; this thread's event loop runs the posts while it waits.
+    QObject deskSide;
+    PendingSteps pending;
+    const PostToDesk post = [&deskSide](std::function<void()> step) {
+        QMetaObject::invokeMethod(&deskSide, std::move(step), Qt::QueuedConnection);
+    };
+    QString status;
+    std::exception_ptr failure;
+    try {
+        status =
+            callOffUiThread([&] { return talkToServer(session, request, desk, pending, post); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Steps the worker posted just before it ended are shown before the end.
+    QCoreApplication::sendPostedEvents(&deskSide, QEvent::MetaCall);
+    desk.hideProgress();
+    desk.pump();
+    if (failure) std::rethrow_exception(failure);
+    return status;
+}
+
+RetrievalOutcome retrieveRememberingTls(Pop3Session& session, RetrievalRequest request,
+                                        RetrievalDesk& desk, const TlsMemory& memory,
+                                        const std::function<bool(const QString&)>& askToTrust) {
+    const QString endpoint = serverEndpoint(request.settings.server, MailProtocol::Pop3);
+    RetrievalOutcome outcome;
+    outcome.notRemembered = runRememberingTls(memory, askToTrust, [&](QStringList& reached) {
+        request.trust = memory.trustFor(endpoint);
+        const auto noteTls = qScopeGuard([&] {
+            if (session.reachedOverTls()) reached << endpoint;
+        });
+        outcome.status = retrieveVelkins(session, request, desk);
+    });
+    return outcome;
+}
+
+QString retrievalStatus(int kept, const QString& othersText) {
+    return QString::number(kept) + QStringLiteral(" velkin(s) ") + othersText;
+}
+
+QString othersText(int total, int kept) {
+    if (total == 0) return QStringLiteral(" - (No message)");
+    return QStringLiteral(", %1 other message(s) ").arg(total - kept);
+}
+
+bool isVelkinSubject(const QString& subject) {
+    return subject.contains(QLatin1String("[T]"));
+}
+
+QStringList testModeEntries(const QDate& today) {
+    // The sort part holds the name alone, the sender column the full address.
+    const QString sortDate = today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0000");
+    const QString shownDate =
+        today.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 00:00");
+    QStringList entries;
+    for (int i = 1; i <= 20; ++i) {
+        const QString name = QStringLiteral("Monadr%1").arg(i);
+        entries.append(QStringLiteral("0%1%2\t%2@%3\t%4\t[t] Message n° %5\t")
+                           .arg(sortDate, name, kTestDomain, shownDate, QString::number(i)));
+    }
+    return entries;
+}

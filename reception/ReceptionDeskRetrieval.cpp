@@ -1,0 +1,102 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "core/OffThread.h"
+#include "core/Platform.h"
+#include "mail/MailError.h"
+#include "mail/TlsMemory.h"
+#include "receiving/ReceivedListModel.h"
+#include "receiving/VelkinRetrieval.h"
+#include "reception/ReceivedListView.h"
+#include "reception/ReceptionDesk.h"
+#include "ui/ProgressBox.h"
+
+namespace {
+
+constexpr int kMillisecondsPerMinute = 60 * 1000;
+
+// The reception desk as the retrieval sees it.
+class DeskSteps : public RetrievalDesk {
+public:
+    DeskSteps(QLabel* status, ReceivedListModel* list, ProgressBox* progress)
+        : status_(status), list_(list), progress_(progress) {}
+    void setStatus(const QString& text) override { status_->setText(text); }
+    void setStepText(const QString& text) override {
+        if (progress_) progress_->setStepText(text);
+    }
+    void addEntries(const QStringList& entries) override { list_->addAll(entries); }
+    void hideProgress() override {
+        if (progress_) progress_->hideBox();
+    }
+    void pump() override { pumpMessages(); }
+
+private:
+    QLabel* status_;
+    ReceivedListModel* list_;
+    ProgressBox* progress_;
+};
+
+}  // namespace
+
+void ReceptionDesk::retrieve() {
+    // A retrieval started while another one waits on the network would close the other's
+    // connection under it: the second request is dropped.
+    if (retrieving_) return;
+    retrieving_ = true;
+    retrievalTimer_->stop();
+    markAllSeen();
+
+    QString failure;
+    if (testModeBox_->isChecked()) {
+        runTestMode();
+    } else {
+        try {
+            failure = retrieveFromServer();
+        } catch (const WorkAbandoned&) {
+            retrieving_ = false;
+            return;  // the program is ending
+        } catch (const std::exception& error) {
+            failure = mailErrorOf(error).text();
+        }
+    }
+    retrieving_ = false;
+    if (!failure.isNull()) {
+        platform().showError(this, failure);
+        return;  // the timer stays off until the period changes or the window is shown
+    }
+    if (periodSpin_->value() > 0) retrievalTimer_->start();
+}
+
+// A refused certificate is put to the user here, on this thread. Returns the text of a failure
+// to remember the server (null when none).
+QString ReceptionDesk::retrieveFromServer() {
+    RetrievalRequest request;
+    const MailSettings mail = mailSettings_();
+    request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
+    request.deleteKept = [this] { return deleteOnServer_.load(); };
+    request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
+    DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
+    const RetrievalOutcome outcome = retrieveRememberingTls(
+        *pop3_, request, steps, settingsFileTlsMemory(settingsFile_()),
+        [this](const QString& question) { return platform().confirm(this, question); });
+    statusLabel_->setText(outcome.status);
+    return outcome.notRemembered;
+}
+
+void ReceptionDesk::runTestMode() {
+    for (const QString& entry : testModeEntries(platform().now().date()))
+        receivedList_->list()->add(entry);
+    statusLabel_->setText(retrievalStatus(0, QString()));
+}
+
+void ReceptionDesk::applyPeriod() {
+    const int period = periodSpin_->value();
+    retrievalTimer_->setInterval(period * kMillisecondsPerMinute);
+    if (period > 0)
+        retrievalTimer_->start();
+    else
+        retrievalTimer_->stop();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "mail/LineTransport.h"
+#include "mail/MailError.h"
+#include "mail/TlsMemory.h"
+#include "sending/VelkinMessage.h"
+
+using TransportFactory = std::function<std::unique_ptr<LineTransport>()>;
+
+// Everything about the moment and place of a send that the program takes from outside.
+struct SendEnvironment {
+    TransportFactory transport = [] { return makeSocketTransport(); };
+    std::function<SendingTime()> now = sendingTimeNow;  // asked on the worker thread
+    HeaderLanguage language = HeaderLanguage::Other;
+    TlsMemory tls;
+};
+
+// What a transmission tells whoever drives it, each on the thread that started it, in order.
+struct TransmissionReports {
+    std::function<void(const QString& text)> step = [](const QString&) {};
+    // The question whether to trust a refused certificate (only asked when the TLS memory can
+    // store the answer); true trusts it.
+    std::function<bool(const QString& question)> trust = [](const QString&) { return false; };
+    // The POP3 log-in before sending succeeded: it is not due again in this run.
+    std::function<void()> pop3LoginDone = [] {};
+};
+
+struct TransmissionOutcome {
+    std::optional<MailError> failure;  // none: the velkin was sent
+    QString notRemembered;  // a failure to remember a server's TLS, told after the outcome
+};
+
+// A list send with no recipient, or without a sender address or SMTP server, does not start.
+bool listSendCanStart(const SendValues& values);
+
+// The step shown while the message is prepared, before the transmission starts.
+QString preparationStepText(SendKind kind);
+
+// One message over one SMTP connection, with the POP3 log-in first when due: the mail calls
+// run on a worker thread while this thread keeps dispatching events, and the reports reach
+// this thread between them. Servers reached over TLS are remembered; when a certificate is
+// refused and the trust question is answered yes, it is stored and the transmission runs once
+// more. Throws WorkAbandoned when the program ends meanwhile.
+TransmissionOutcome transmitVelkin(SendKind kind, const SendValues& values, bool pop3LoginDone,
+                                   const TransmissionReports& reports,
+                                   const SendEnvironment& environment);

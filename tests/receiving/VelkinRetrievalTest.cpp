@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <functional>
+#include <utility>
+
+#include "mail/MailError.h"
+#include "receiving/VelkinRetrieval.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace {
+
+// Writes down what the retrieval did to the window, in order.
+class RecordingDesk : public RetrievalDesk {
+public:
+    QStringList events;
+    // Runs when the first status is shown, keeping this thread from its event loop meanwhile.
+    std::function<void()> holdAtFirstStatus;
+
+    void setStatus(const QString& text) override {
+        events << "status " + text;
+        if (holdAtFirstStatus) std::exchange(holdAtFirstStatus, nullptr)();
+    }
+    void setStepText(const QString& text) override { events << "step " + text; }
+    void addEntries(const QStringList& entries) override {
+        events << "entries " + entries.join(QLatin1Char('|'));
+    }
+    void hideProgress() override { events << QStringLiteral("hide"); }
+    void pump() override { events << QStringLiteral("pump"); }
+};
+
+const QStringList kLogIn = {"S: +OK ready", "C: CAPA",    "S: -ERR", "C: USER ann",
+                            "S: +OK",       "C: PASS pw", "S: +OK"};
+
+RetrievalRequest requestFor(const ScriptedServer& server, bool deleteKept = false) {
+    RetrievalRequest request;
+    request.settings = {server.address(), QStringLiteral("ann"), QStringLiteral("pw")};
+    request.deleteKept = [deleteKept] { return deleteKept; };
+    request.localUtcOffsetSeconds = 3600;
+    return request;
+}
+
+QStringList header(const QStringList& lines) {
+    QStringList script = {"S: +OK"};
+    for (const QString& line : lines) script << "S: " + line;
+    script << "S: "
+           << "S: .";
+    return script;
+}
+
+}  // namespace
+
+TEST(RetrievalStatus, ThreeFormsOfTheFinalLine) {
+    struct Case {
+        int total;
+        int kept;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {0, 0, "0 velkin(s)  - (No message)"},
+        {3, 1, "1 velkin(s) , 2 other message(s) "},
+        {5, 5, "5 velkin(s) , 0 other message(s) "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(retrievalStatus(c.kept, othersText(c.total, c.kept)), c.expected);
+    EXPECT_EQ(retrievalStatus(0, QString()), QStringLiteral("0 velkin(s) "));
+}
+
+TEST(RetrievalStatus, OnlyTheCapitalMarkMakesAVelkin) {
+    const QList<std::pair<QString, bool>> cases = {
+        {"[T] hello", true},   {"Re: [T] hi", true}, {"x[T]", true}, {"[t] hello", false},
+        {"[ T] hello", false}, {"T] [", false},      {"", false},
+    };
+    for (const auto& [subject, velkin] : cases)
+        EXPECT_EQ(isVelkinSubject(subject), velkin) << subject.toStdString();
+}
+
+TEST(RetrievalTestMode, TwentyEntriesAtMidnightWithTheNameAloneInTheSortKey) {
+    const QStringList entries = testModeEntries(QDate(2024, 3, 5));
+    ASSERT_EQ(entries.size(), 20);
+    EXPECT_EQ(entries[0], QStringLiteral("0202403050000Monadr1\tMonadr1@example.com\t05/03/2024 "
+                                         "00:00\t[t] Message n\u00b0 1\t"));
+    EXPECT_EQ(entries[19], QStringLiteral("0202403050000Monadr20\tMonadr20@example.com\t05/03/2024 "
+                                          "00:00\t[t] Message n\u00b0 20\t"));
+}
+
+TEST(VelkinRetrieval, KeepsVelkinsAndShowsWhatArrivedDuringOneTurnAtOnce) {
+    ScriptedServer server(
+        kLogIn + QStringList{"C: STAT", "S: +OK 3 320", "C: TOP 1 0"} +
+        header({"Subject: [T] hello", "From: Ann <ann@x.test>",
+                "Date: Tue, 5 Mar 2024 14:07:09 +0100"}) +
+        QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+        header({"Subject: other", "From: bob@x.test"}) + QStringList{"C: TOP 3 0"} +
+        header({"Subject: [T] again", "From: cy@x.test", "Date: Wed, 6 Mar 2024 08:00:00 +0100"}) +
+        QStringList{"C: DELE 3", "S: +OK", "C: Quit"});
+    RecordingDesk desk;
+    // The whole dialogue is over before this thread turns its event loop again.
+    desk.holdAtFirstStatus = [&server] { ASSERT_TRUE(server.waitFinished()); };
+    Pop3Session session;
+    const QString status = retrieveVelkins(session, requestFor(server, true), desk);
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_EQ(status, QStringLiteral("2 velkin(s) , 1 other message(s) "));
+    EXPECT_EQ(
+        desk.events,
+        (QStringList{"status POP3 connection", "status Reading message 3 sur 3", "step [T] again",
+                     "entries 0202403051407Ann <ann@x.test>\tAnn <ann@x.test>\t05/03/2024 "
+                     "14:07\t[T] hello\t|0202403060800cy@x.test\tcy@x.test\t06/03/2024 "
+                     "08:00\t[T] again\t",
+                     "hide", "pump"}));
+}
+
+TEST(VelkinRetrieval, StepsArrivingInSeparateTurnsAreShownInOrder) {
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] first", "From: ann@x.test"}) +
+                          QStringList{"WAIT 500", "C: TOP 2 0"} +
+                          header({"Subject: second", "From: bob@x.test"}) + QStringList{"C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    retrieveVelkins(session, requestFor(server), desk);
+    EXPECT_EQ(server.failure(), QString());
+    // While the server waits, the first message is shown alone.
+    EXPECT_EQ(
+        desk.events.mid(0, 4),
+        (QStringList{"status POP3 connection", "status Reading message 1 sur 2", "step [T] first",
+                     "entries 0189912300100ann@x.test\tann@x.test\t30/12/1899 "
+                     "01:00\t[T] first\t"}));
+    EXPECT_EQ(desk.events.mid(4),
+              (QStringList{"status Reading message 2 sur 2", "step second", "hide", "pump"}));
+}
+
+TEST(VelkinRetrieval, EmptyMailboxSendsNoTopAndSaysNoMessage) {
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 0 0", "C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    EXPECT_EQ(retrieveVelkins(session, requestFor(server), desk),
+              QStringLiteral("0 velkin(s)  - (No message)"));
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_FALSE(session.connected());
+}
+
+TEST(VelkinRetrieval, AFailedHeaderReadIsStillExamined) {
+    // An extra line before the final "." fails the reading; the lines read before it count.
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 1 100", "C: TOP 1 0", "S: +OK",
+                                               "S: Subject: [T] partial", "S: ", "S: extra", "S: .",
+                                               "C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    EXPECT_EQ(retrieveVelkins(session, requestFor(server), desk),
+              QStringLiteral("1 velkin(s) , 0 other message(s) "));
+    EXPECT_TRUE(desk.events.contains(QStringLiteral("status RetrieveHeader error")));
+    EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 1 sur 1")));
+    EXPECT_EQ(desk.events.filter(QStringLiteral("entries 0")).size(), 1);
+}
+
+TEST(VelkinRetrieval, ALostConnectionEndsTheRetrievalWithItsTextKeepingTheEntries) {
+    // STAT promised three messages; the connection ends inside the second TOP answer.
+    ScriptedServer server(
+        kLogIn + QStringList{"C: STAT", "S: +OK 3 300", "C: TOP 1 0"} +
+        header({"Subject: [T] first", "From: ann@x.test"}) +
+        QStringList{"C: TOP 2 0", "S: +OK", "S: Subject: [T] cut short", "CLOSE"});
+    RecordingDesk desk;
+    Pop3Session session;
+    try {
+        retrieveVelkins(session, requestFor(server), desk);
+        ADD_FAILURE() << "the retrieval ended as a success";
+    } catch (const MailError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("La connexion s'est terminée proprement."));
+    }
+    // The part of the second header that arrived is examined like any failed reading.
+    QStringList entries;
+    for (const QString& event : desk.events.filter(QStringLiteral("entries ")))
+        entries += event.mid(8).split(QLatin1Char('|'));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0].endsWith("[T] first\t"));
+    EXPECT_TRUE(entries[1].endsWith("[T] cut short\t"));
+    EXPECT_TRUE(desk.events.contains(QStringLiteral("status RetrieveHeader error")));
+    EXPECT_FALSE(desk.events.contains(QStringLiteral("status Reading message 3 sur 3")));
+    EXPECT_EQ(desk.events.mid(desk.events.size() - 2), (QStringList{"hide", "pump"}));
+}
+
+TEST(VelkinRetrieval, RefusedLogInLeavesTheConnectionStatusAndHidesTheProgressBox) {
+    ScriptedServer server(kLogIn.mid(0, 4) + QStringList{"S: -ERR go away", "C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    EXPECT_THROW(retrieveVelkins(session, requestFor(server), desk), MailError);
+    EXPECT_EQ(desk.events, (QStringList{"status POP3 connection", "hide", "pump"}));
+}
+
+TEST(VelkinRetrieval, ClosesAConnectionLeftOpenByAnEarlierFailure) {
+    // The first retrieval loses its STAT answer; the second starts by ending that session,
+    // whose QUIT makes the server apply the deletions asked for in it.
+    ScriptedServer first(kLogIn + QStringList{"C: STAT", "S: -ERR busy", "C: Quit"});
+    Pop3Session session;
+    RecordingDesk desk;
+    EXPECT_THROW(retrieveVelkins(session, requestFor(first), desk), MailError);
+    EXPECT_TRUE(session.connected());
+
+    ScriptedServer second(kLogIn + QStringList{"C: STAT", "S: +OK 0 0", "C: Quit"});
+    EXPECT_EQ(retrieveVelkins(session, requestFor(second), desk),
+              QStringLiteral("0 velkin(s)  - (No message)"));
+    ASSERT_TRUE(first.waitFinished());
+    EXPECT_EQ(first.failure(), QString());
+    ASSERT_TRUE(second.waitFinished());
+    EXPECT_EQ(second.failure(), QString());
+}
+
+TEST(VelkinRetrieval, TheDeleteChoiceIsAskedAgainBeforeEachVelkin) {
+    // The user unchecks the box after the first velkin: the second one stays on the server.
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] first", "From: ann@x.test"}) +
+                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+                          header({"Subject: [T] second", "From: bob@x.test"}) +
+                          QStringList{"C: Quit"});
+    RecordingDesk desk;
+    Pop3Session session;
+    RetrievalRequest request = requestFor(server);
+    int asked = 0;
+    request.deleteKept = [&asked] { return ++asked == 1; };
+    EXPECT_EQ(retrieveVelkins(session, request, desk),
+              QStringLiteral("2 velkin(s) , 0 other message(s) "));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(server.failure(), QString());
+}
+
+TEST(VelkinRetrieval, ARefusedDeletionLeavesTheStatusAndSubjectOfItsMessage) {
+    // Pipelined, the answers to later headers come before the refusal: the desk still ends on
+    // the message whose deletion failed, and each entry is listed once.
+    const QStringList pipelinedLogIn = {"S: +OK ready",  "C: CAPA",    "S: +OK",
+                                        "S: PIPELINING", "S: .",       "C: USER ann",
+                                        "S: +OK",        "C: PASS pw", "S: +OK"};
+    const QStringList one = header({"Subject: [T] one", "From: ann@x.test"});
+    const QStringList two = header({"Subject: [T] two", "From: bob@x.test"});
+    const QStringList three = header({"Subject: three", "From: cy@x.test"});
+    const struct {
+        const char* name;
+        QStringList script;
+        int entries;
+    } rows[] = {
+        {"one command at a time",
+         kLogIn + QStringList{"C: STAT", "S: +OK 3 900", "C: TOP 1 0"} + one +
+             QStringList{"C: DELE 1", "S: -ERR locked"},
+         1},
+        {"pipelined",
+         pipelinedLogIn +
+             QStringList{"C: STAT", "S: +OK 3 900", "C: TOP 1 0", "C: TOP 2 0", "C: TOP 3 0"} +
+             one + two + three + QStringList{"C: DELE 1", "C: DELE 2", "S: -ERR locked", "S: +OK"},
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server(row.script);
+        RecordingDesk desk;
+        Pop3Session session;
+        try {
+            retrieveVelkins(session, requestFor(server, true), desk);
+            ADD_FAILURE() << "the retrieval ended as a success";
+        } catch (const MailError& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("-ERR locked"));
+        }
+        EXPECT_EQ(server.failure(), QString());
+        EXPECT_EQ(desk.events.filter(QRegularExpression("^status ")).constLast(),
+                  QStringLiteral("status Reading message 1 sur 3"));
+        EXPECT_EQ(desk.events.filter(QRegularExpression("^step ")).constLast(),
+                  QStringLiteral("step [T] one"));
+        QStringList entries;
+        for (const QString& event : desk.events.filter(QRegularExpression("^entries ")))
+            entries += event.mid(8).split(QLatin1Char('|'));
+        EXPECT_EQ(entries.size(), row.entries) << entries.join('\n').toStdString();
+    }
+}
