@@ -74,6 +74,7 @@ QString failureAdvice(const ServerReport& report) {
                        "%1 does not answer in time: check the host name, the port and "
                        "any firewall between")
                 .arg(report.endpoint);
+        case MailFailure::TlsRefused:
         case MailFailure::Other:
             break;
     }

@@ -17,6 +17,7 @@ int exitCodeOf(const MailError& error) {
         case MailFailure::TimedOut:
             return EX_TEMPFAIL;
         case MailFailure::Unreachable:
+        case MailFailure::TlsRefused:
             return EX_UNAVAILABLE;
         case MailFailure::Other:
             break;

@@ -65,7 +65,11 @@ struct Pop3Session::Impl {
                 startTls(trust);
                 return;
             }
-            if (!trust.requireTls) failWithReply(reply);
+            if (!trust.requireTls) {
+                // Not a refused log-in: what is missing is the secure connection.
+                const QString text = textFromServer(reply.lastLine());
+                throw MailError(text, text, MailFailure::TlsRefused);
+            }
             throw MailError(tlsRequiredText(
                 endpoint, QStringLiteral("it refused STLS: ") + textFromServer(reply.lastLine())));
         }
