@@ -123,14 +123,15 @@ const std::vector<Binding>& bindings() {
 }  // namespace
 
 StoredSettings readSettings(const ProfileFile& file) {
+    const ProfileFile once = file.snapshot();
     StoredSettings settings;
-    for (const Binding& binding : bindings()) binding.read(file, settings);
+    for (const Binding& binding : bindings()) binding.read(once, settings);
     return settings;
 }
 
 void writeSettings(ProfileFile& file, const StoredSettings& settings) {
     StoredSettings values = settings;
-    file.holdWrites();
-    for (const Binding& binding : bindings()) binding.write(file, values);
-    file.saveHeldWrites();
+    file.update([&](ProfileFile& current) {
+        for (const Binding& binding : bindings()) binding.write(current, values);
+    });
 }

@@ -408,7 +408,10 @@ bool MailServers::Impl::makeFolder(const QString& path, uid_t uid, gid_t gid, mo
 
 bool MailServers::Impl::writeFiles(const QList<std::pair<QString, QByteArray>>& files) {
     for (const auto& [name, bytes] : files) {
-        if (QString error = writeFileSafely(root + "/" + name, bytes); !error.isEmpty()) {
+        // The servers' own users read them.
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (QString error = writeFileSafely(root + "/" + name, bytes, readable); !error.isEmpty()) {
             failure = "Cannot write " + name + ": " + error;
             return false;
         }
