@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QString>
 
-// The file of the unique ids met per POP3 account, so a retrieval that leaves the mail on the
-// server reads each message once. Text, UTF-8, one line per item, LF after each:
+// The file of the unique ids met per POP3 account ("Uidlvelkin.ini" in the data folder), so a
+// retrieval that leaves the mail on the server reads each message once. Text, UTF-8, one line per
+// item, LF after each:
 //   account <number of ids> <endpoint> <user name>
 //   <id>
 //   ...
