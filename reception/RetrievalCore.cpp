@@ -86,7 +86,8 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             idsChanged = plan.idsChanged;
         }
     }
-    // The messages read and left on the server, whose ids are kept.
+    // The messages read whole and left on the server, whose ids are kept: one whose reading
+    // failed is read again next time, lest a velkin be skipped for good.
     QList<int> met;
     int kept = 0;
     // What the desk showed of each message to delete, to show again should its deletion fail.
@@ -112,7 +113,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             const bool toDelete = !entry.isNull() && request.deleteKept();
             if (toDelete)
                 deletions.insert(i, {status, fields.subject, QString(), {}});
-            else
+            else if (read)
                 met.append(i);
             return toDelete;
         });

@@ -302,6 +302,12 @@ TEST(RetrievalCore, WithKnownIdsReadsOnlyWhatIsNewAndKeepsTheIdsStillOnTheServer
          true,
          "1 velkin(s) , 2 other message(s) ",
          QStringList{"a", "c"}},
+        {"a header not read leaves no id",
+         kLogIn + listing + velkin2 + QStringList{"C: TOP 3 0", "S: -ERR busy", "C: Quit"},
+         {"a"},
+         false,
+         "1 velkin(s) , 2 other message(s) ",
+         QStringList{"a", "b"}},
         {"UIDL refused: every header read, no ids kept",
          kLogIn + QStringList{"C: STAT", "S: +OK 3 900", "C: UIDL", "S: -ERR no"} + allRead +
              QStringList{"C: Quit"},
