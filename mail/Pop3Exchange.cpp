@@ -58,6 +58,23 @@ void stopWhenDisconnected(const LineTransport& transport, bool read, const QStri
     if (!read && !transport.isOpen()) throw MailError(failure);
 }
 
+std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count) {
+    transport.writeLine("UIDL");
+    if (readReply(transport).code != kPositiveCode) return std::nullopt;
+    QList<UniqueIdLine> listing;
+    listing.reserve(qMax(count, 0));
+    // A listing names each message once; the slack tolerates a careless server and still ends
+    // an endless answer.
+    const qint64 maxLines = qint64(qMax(count, 0)) + kMaxReplyLines;
+    for (qint64 read = 0; read < maxLines; ++read) {
+        const QByteArray line = trimmedReplyLine(transport.readLine());
+        if (line == ".") return listing;
+        if (std::optional<UniqueIdLine> entry = uniqueIdLineOf(line)) listing.append(*entry);
+    }
+    transport.close();
+    throw MailError(replyTooLongText());
+}
+
 QList<QByteArray> askCapabilities(LineTransport& transport) {
     transport.writeLine("CAPA");
     QList<QByteArray> names;

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 
+#include "mail/Pop3Answers.h"
 #include "mail/ServerReply.h"
 
 class LineTransport;
@@ -24,6 +26,12 @@ bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines, QString& 
 // reason: the reading of the mailbox ends there (after the caller examined what did arrive of
 // that header), whatever count STAT gave.
 void stopWhenDisconnected(const LineTransport& transport, bool read, const QString& failure);
+
+// Asks "UIDL" for the whole mailbox of `count` messages (STAT's) and reads the listing: its
+// usable lines in the order sent, the others dropped. None when the server refuses the command.
+// Throws MailError on a network failure, and on a listing longer than the mailbox allows after
+// closing the connection (the rest of it would be taken for later answers).
+std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count);
 
 // Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
 // refuses the command. Throws MailError on a network failure, and on a list without end after

@@ -39,6 +39,15 @@ struct Pop3Session::Impl {
 
     void quit() { quitAndClose(*transport); }
 
+    // The CAPA answer, asked again when the one read before a TLS start no longer holds.
+    const QList<QByteArray>& currentCapabilities() {
+        if (!capabilities) {
+            requireConnected();
+            capabilities = askCapabilities(*transport);
+        }
+        return *capabilities;
+    }
+
     // Runs one step of the connect; a failure ends the connection with "Quit".
     template <typename Step>
     void closingOnFailure(Step step) {
@@ -144,15 +153,22 @@ void Pop3Session::deleteMessage(int n) {
 }
 
 void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
-    // An empty mailbox needs no command at all.
-    if (count <= 0) return;
+    QList<int> messages;
+    messages.reserve(qMax(count, 0));
+    for (int n = 1; n <= count; ++n) messages.append(n);
+    readHeaders(messages, examine);
+}
+
+void Pop3Session::readHeaders(const QList<int>& messages, const HeaderExamination& examine) {
+    // An empty mailbox, or nothing new in it, needs no command at all.
+    if (messages.isEmpty()) return;
     const bool pipelining =
         d->capabilities ? d->capabilities->contains("PIPELINING") : offersPipelining(*d->transport);
     if (pipelining) {
-        readHeadersPipelined(*d->transport, count, examine);
+        readHeadersPipelined(*d->transport, messages, examine);
         return;
     }
-    for (int n = 1; n <= count; ++n) {
+    for (const int n : messages) {
         QList<QByteArray> lines;
         QString failure;
         const bool read = d->readOneHeader(n, lines, failure);
@@ -165,6 +181,14 @@ void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
             throw DeletionFailed(failure, n);
         }
     }
+}
+
+std::optional<QList<UniqueIdLine>> Pop3Session::uniqueIds(int count) {
+    const QList<QByteArray>& offered = d->currentCapabilities();
+    // RFC 2449: a server that lists its capabilities lists UIDL when it has it. One that refuses
+    // CAPA (an empty list) may still know the command, and says so by its answer.
+    if (!offered.isEmpty() && !offered.contains("UIDL")) return std::nullopt;
+    return askUniqueIds(*d->transport, count);
 }
 
 void Pop3Session::disconnect() {
@@ -184,11 +208,7 @@ const QString& Pop3Session::greeting() const {
 }
 
 QList<QByteArray> Pop3Session::capabilities() {
-    if (!d->capabilities) {
-        d->requireConnected();
-        d->capabilities = askCapabilities(*d->transport);
-    }
-    return *d->capabilities;
+    return d->currentCapabilities();
 }
 
 std::optional<TlsDetails> Pop3Session::tlsDetails() const {

@@ -9,6 +9,7 @@
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
+#include "mail/Pop3Answers.h"
 #include "mail/Pop3Pipelining.h"
 #include "mail/TlsTrust.h"
 
@@ -21,7 +22,7 @@ struct Pop3Settings {
 };
 
 // One POP3 session: connect (TLS first when asked for, else CAPA and STLS when offered) and
-// log in, STAT, TOP n 0, DELE, QUIT.
+// log in, STAT, UIDL, TOP n 0, DELE, QUIT.
 // Blocking; safe to run on a worker thread. Failures throw MailError with the user's text.
 class Pop3Session {
 public:
@@ -45,6 +46,15 @@ public:
     // DeletionFailed when a deletion fails, and MailError with the reason when the connection
     // is lost: no later header could be read, whatever count STAT gave.
     void readHeaders(int count, const HeaderExamination& examine);
+    // The same for the chosen `messages` only, in the order given (none: no command at all).
+    void readHeaders(const QList<int>& messages, const HeaderExamination& examine);
+    // The unique ids of the mailbox of `count` messages (STAT's), from one "UIDL" command: the
+    // usable lines of the listing in the order sent (see uniqueIdLineOf), so a message may have
+    // none, or several. None when the server does not offer UIDL: its CAPA answer lists
+    // capabilities without UIDL (the command is not sent then), or it refuses the command; the
+    // session goes on either way. Throws MailError when the connection fails, or after closing
+    // it when the listing runs past the mailbox.
+    std::optional<QList<UniqueIdLine>> uniqueIds(int count);
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;

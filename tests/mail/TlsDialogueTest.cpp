@@ -636,4 +636,29 @@ TEST_F(Tls, AConnectionEndedDuringTheHandshakeNamesTheServerAndTheSecureConnecti
                   tlsFailedText(pop3.address(), reason).toStdString())
             << end;
     }
+TEST_F(Tls, Pop3IdsAndHeadersOverTlsAskCapaOnce) {
+    // The capabilities learnt in the clear say nothing of UIDL after the handshake; the one CAPA
+    // asked for the listing serves the header reading too.
+    ScriptedServer server(
+        {"S: +OK ready",   "C: CAPA",        "S: +OK",        "S: STLS",     "S: .",
+         "C: STLS",        "S: +OK go",      "TLS",           "C: USER bob", "S: +OK",
+         "C: PASS pw-bob", "S: +OK",         "C: STAT",       "S: +OK 2 90", "C: CAPA",
+         "S: +OK",         "S: UIDL",        "S: PIPELINING", "S: .",        "C: UIDL",
+         "S: +OK",         "S: 1 old",       "S: 2 new",      "S: .",        "C: TOP 2 0",
+         "S: +OK",         "S: Subject: hi", "S: ",           "S: .",        "C: Quit"},
+        certificates().server());
+    Pop3Session session(makeSocketTransport(5'000));
+    session.connect({server.address(), QStringLiteral("bob"), QStringLiteral("pw-bob")},
+                    authorityTrusted());
+    const std::optional<QList<UniqueIdLine>> ids = session.uniqueIds(session.messageCount());
+    EXPECT_EQ(ids, (QList<UniqueIdLine>{{1, "old"}, {2, "new"}}));
+    QStringList subjects;
+    session.readHeaders(QList<int>{2}, [&](int, bool read, const QList<QByteArray>& lines) {
+        if (read) subjects << QString::fromLatin1(lines.value(0));
+        return false;
+    });
+    session.disconnect();
+    EXPECT_EQ(subjects, QStringList{QStringLiteral("Subject: hi")});
+    EXPECT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
 }
