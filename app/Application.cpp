@@ -20,6 +20,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "reception/ReceptionDesk.h"
 #include "ui/ProgressBox.h"
+#include "ui/UnseenTrayIcon.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ Application::Application()
 }
 
 Application::~Application() {
+    trayIcon_.reset();
     passwords_.reset();
     desk_.reset();
     progress_.reset();
@@ -110,11 +112,8 @@ void Application::wire() {
             [this] { platform().execModal(settings_.get()); });
     connect(composer_.get(), &ComposerWindow::aboutRequested, this,
             [this] { platform().execModal(about_.get()); });
-    connect(composer_.get(), &ComposerWindow::receptionDeskRequested, this, [this] {
-        desk_->show();
-        desk_->raise();
-        desk_->activateWindow();
-    });
+    connect(composer_.get(), &ComposerWindow::receptionDeskRequested, this,
+            &Application::showReceptionDesk);
     connect(desk_.get(), &ReceptionDesk::replyRequested, composer_.get(),
             &ComposerWindow::startReply);
     connect(desk_.get(), &ReceptionDesk::settingsRequested, this,
@@ -122,6 +121,13 @@ void Application::wire() {
     connect(desk_.get(), &ReceptionDesk::quitRequested, composer_.get(), &ComposerWindow::close);
     connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
             &SettingsDialog::fillEmptyPasswords);
+    wireArrivals();
+}
+
+void Application::showReceptionDesk() {
+    desk_->show();
+    desk_->raise();
+    desk_->activateWindow();
 }
 
 // The start-up, at the composer's first show: captions, settings, data files.

@@ -13,6 +13,7 @@ class ProgressBox;
 class ReceptionDesk;
 class SettingsDialog;
 class StoredPasswords;
+class UnseenTrayIcon;
 
 // The program's six windows, created once in this order and living for the whole run (composer,
 // settings dialog, group editor, about box, progress box, reception desk), wired together here:
@@ -41,6 +42,8 @@ public:
 
 private:
     void wire();
+    void wireArrivals();  // ArrivalWiring.cpp
+    void showReceptionDesk();
     void firstShow();
     // False when a file could not be read.
     bool loadDataFiles();
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<ProgressBox> progress_;
     std::unique_ptr<ReceptionDesk> desk_;
     std::unique_ptr<StoredPasswords> passwords_;
+    std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
 
     // Data files that could not be read at start and could not be copied aside either: nothing
     // overwrites what they hold.

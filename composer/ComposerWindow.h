@@ -10,6 +10,7 @@
 
 class AddressBookPanel;
 class GroupEditor;
+class LengthMeter;
 class ProgressBox;
 class QCheckBox;
 class QLineEdit;
@@ -88,7 +89,9 @@ private:
 
     void buildFrame();
     void buildComposerArea(QWidget* area);  // ComposerArea.cpp
-    void send(SendKind kind);               // Sending.cpp
+    void buildTextAids(QWidget* area);      // ComposerTextAids.cpp
+    void showSubjectPreview();
+    void send(SendKind kind);  // Sending.cpp
 
     // Frame buttons.
     void showSettings();
@@ -110,6 +113,7 @@ private:
     look::FlatButton* getVelkinsButton_ = nullptr;
 
     QLineEdit* velkinText_ = nullptr;
+    LengthMeter* charactersLeft_ = nullptr;
     QCheckBox* urgentBox_ = nullptr;
     QCheckBox* hideRecipientsBox_ = nullptr;
     QCheckBox* hideSignatureBox_ = nullptr;

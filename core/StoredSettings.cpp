@@ -116,6 +116,8 @@ const std::vector<Binding>& bindings() {
                    field(&StoredSettings::desk, &DeskSettings::height), defaults.desk.height),
         integerKey(r, QStringLiteral("AutoRecup"),
                    field(&StoredSettings::desk, &DeskSettings::periodMinutes), 0),
+        flagKey(r, QStringLiteral("AnnounceNew"),
+                field(&StoredSettings::mail, &MailSettings::announceArrivals), true),
     };
     return all;
 }

@@ -100,6 +100,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     charsetList_ = fixedList(fields, "charsetList", characterSetNames());
     charsetList_->setAccessibleName(QStringLiteral("Characters set"));
     charsetList_->setCurrentIndex(0);
+    announceBox_ = new QCheckBox(QStringLiteral("Announce new velkins on the desktop"), fields);
+    announceBox_->setObjectName(QStringLiteral("announceBox"));
+    announceBox_->setFont(look::arial(13, true));
+    announceBox_->setChecked(true);
 
     // Rows: column 0 holds headings and group labels, column 1 short labels, column 2 fields.
     int row = 0;
@@ -140,6 +144,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     grid->addWidget(look::label(QStringLiteral("Characters set"), fields, charsetList_, true), row,
                     0, 1, 2);
     grid->addWidget(charsetList_, row++, 2);
+    // In the room left below, so that no control above it moves.
+    grid->addWidget(announceBox_, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
 
     titleStrip_ = new look::TitleStrip(body);
@@ -171,6 +177,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(pop3UserField_, pop3PasswordField_);
     setTabOrder(pop3PasswordField_, confirmBox_);
     setTabOrder(confirmBox_, charsetList_);
+    setTabOrder(charsetList_, announceBox_);
 
     connect(helpButton_, &QPushButton::clicked, this, &SettingsDialog::showHelp);
     connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::cancel);
@@ -190,6 +197,7 @@ MailSettings SettingsDialog::values() const {
     settings.pop3Password = pop3PasswordField_->text();
     settings.confirmBeforeSending = confirmBox_->isChecked();
     settings.charsetIndex = charsetList_->currentIndex();
+    settings.announceArrivals = announceBox_->isChecked();
     return settings;
 }
 
@@ -211,6 +219,7 @@ void SettingsDialog::restore(const MailSettings& settings) {
     pop3PasswordField_->setText(settings.pop3Password);
     confirmBox_->setChecked(settings.confirmBeforeSending);
     selectIndex(charsetList_, settings.charsetIndex);
+    announceBox_->setChecked(settings.announceArrivals);
 }
 
 void SettingsDialog::fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
 
+#include "core/ArrivalNotice.h"
 #include "core/MailSettings.h"
 #include "core/StoredSettings.h"
 
@@ -51,12 +54,18 @@ public:
     // "Get the &Velkins I have...": one retrieval; refused quietly while one runs.
     void retrieve();
     bool retrieving() const { return retrieving_; }
+    // Entries no retrieval has marked seen yet (shown bold).
+    int unseenCount() const;
 
 signals:
     // "&Reply" on the one checked entry: its sender's address and "Re: " with its subject.
     void replyRequested(const QString& address, const QString& subject);
     void settingsRequested();
     void quitRequested();
+    // A retrieval the user did not watch added these new velkins: the timer's, or one that
+    // ended while the desk was not the active window.
+    void velkinsArrivedUnwatched(const QList<ArrivedVelkin>& velkins);
+    void unseenCountChanged(int count);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +79,12 @@ private:
     QString retrieveFromServer();  // Retrieval.cpp
     void applyPeriod();
     void storeColumnWidths(int section);
+
+    // ArrivalReport.cpp
+    void retrieveByHand();
+    void retrieveOnTimer();
+    void reportArrivals(bool timed);
+    void watchUnseenCount();
 
     // ReplyCommands.cpp
     void reply();
@@ -108,6 +123,7 @@ private:
     std::function<MailSettings()> mailSettings_ = [] { return MailSettings(); };
     std::unique_ptr<Pop3Session> pop3_;  // reused by every retrieval
     bool retrieving_ = false;
+    QStringList arrivals_;    // the new entries the last retrieval added, in the order read
     QString lastSavedName_;   // shown by the save dialog the next time
     QString lastLoadedName_;  // shown by the open dialog the next time
 };

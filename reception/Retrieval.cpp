@@ -10,6 +10,7 @@
 #include "core/ProfileFile.h"
 #include "mail/MailError.h"
 #include "mail/TlsMemory.h"
+#include "reception/ArrivalEntries.h"
 #include "reception/ReceivedListModel.h"
 #include "reception/ReceivedListView.h"
 #include "reception/ReceptionDesk.h"
@@ -23,13 +24,16 @@ constexpr int kMillisecondsPerMinute = 60 * 1000;
 // The reception desk as the retrieval sees it.
 class DeskSteps : public RetrievalDesk {
 public:
-    DeskSteps(QLabel* status, ReceivedListModel* list, ProgressBox* progress)
-        : status_(status), list_(list), progress_(progress) {}
+    DeskSteps(QLabel* status, ReceivedListModel* list, ProgressBox* progress, QStringList* arrivals)
+        : status_(status), list_(list), progress_(progress), arrivals_(arrivals) {}
     void setStatus(const QString& text) override { status_->setText(text); }
     void setStepText(const QString& text) override {
         if (progress_) progress_->setStepText(text);
     }
-    void addEntries(const QStringList& entries) override { list_->addAll(entries); }
+    void addEntries(const QStringList& entries) override {
+        list_->addAll(entries);
+        *arrivals_ += newEntries(entries);
+    }
     void hideProgress() override {
         if (progress_) progress_->hideBox();
     }
@@ -39,6 +43,7 @@ private:
     QLabel* status_;
     ReceivedListModel* list_;
     ProgressBox* progress_;
+    QStringList* arrivals_;
 };
 
 }  // namespace
@@ -50,6 +55,7 @@ void ReceptionDesk::retrieve() {
     retrieving_ = true;
     retrievalTimer_->stop();
     markAllSeen();
+    arrivals_.clear();
 
     QString failure;
     if (testModeBox_->isChecked()) {
@@ -59,6 +65,7 @@ void ReceptionDesk::retrieve() {
             failure = retrieveFromServer();
         } catch (const WorkAbandoned&) {
             retrieving_ = false;
+            arrivals_.clear();
             return;  // the program is ending
         } catch (const MailError& error) {
             failure = error.text();
@@ -84,7 +91,7 @@ QString ReceptionDesk::retrieveFromServer() {
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
     request.deleteKept = [this] { return deleteOnServer_.load(); };
     request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
-    DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
+    DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_, &arrivals_);
     const RetrievalOutcome outcome = retrieveRememberingTls(
         *pop3_, request, steps, settingsFileTlsMemory(paths::currentSettingsFile()),
         [this](const QString& question) { return platform().confirm(this, question); });
@@ -93,8 +100,9 @@ QString ReceptionDesk::retrieveFromServer() {
 }
 
 void ReceptionDesk::runTestMode() {
-    for (const QString& entry : testModeEntries(platform().now().date()))
-        receivedList_->list()->add(entry);
+    const QStringList entries = testModeEntries(platform().now().date());
+    for (const QString& entry : entries) receivedList_->list()->add(entry);
+    arrivals_ += newEntries(entries);
     statusLabel_->setText(retrievalStatus(0, QString()));
 }
 

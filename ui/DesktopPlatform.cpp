@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/AppInfo.h"
 #include "core/SecretServiceKeyring.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/HelpViewer.h"
 
 namespace {
@@ -106,4 +108,11 @@ Keyring& DesktopPlatform::passwordKeyring() {
     // Long enough to answer the keyring's own unlock prompt; reading never holds the windows.
     static SecretServiceKeyring keyring(std::chrono::seconds(30));
     return keyring;
+}
+
+ArrivalNotifier& DesktopPlatform::arrivalNotifier() {
+    // Owned by the application object: it ends with it, before the bus connection does.
+    static QPointer<DesktopNotifier> notifier;
+    if (!notifier) notifier = new DesktopNotifier(QCoreApplication::instance());
+    return *notifier;
 }
