@@ -71,7 +71,8 @@ std::optional<QUrlQuery> redirectQuery(const QByteArray& head) {
     if (words.size() != 3 || words[0] != "GET") return std::nullopt;
     const QUrl target(QString::fromLatin1(words[1]), QUrl::StrictMode);
     if (!target.isValid() || target.path() != QLatin1String(kPath)) return std::nullopt;
-    return QUrlQuery(target);
+    // The query is form-encoded (RFC 6749 4.1.2): a "+" stands for a blank.
+    return QUrlQuery(target.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), "%20"));
 }
 
 QString item(const QUrlQuery& query, const char* name) {

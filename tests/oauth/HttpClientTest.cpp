@@ -44,12 +44,12 @@ TEST(HttpClient, ReadsEachFormOfBody) {
          {"S: +OK POP3 ready", "CLOSE"},
          0,
          {},
-         "The answer of http://127.0.0.1:%1/a could not be read: no HTTP status line."},
+         "The answer of http://127.0.0.1:%PORT%/a could not be read: no HTTP status line."},
         {"too large",
          {"S: HTTP/1.1 200 OK", "S: Content-Length: 2000000", "S: "},
          0,
          {},
-         "The answer of http://127.0.0.1:%1/a could not be read: it is larger than 1 MiB."},
+         "The answer of http://127.0.0.1:%PORT%/a could not be read: it is larger than 1 MiB."},
     };
     for (const HttpRow& row : rows) {
         // The request's lines name the port, known once the server listens: "C: *" for Host.
@@ -65,7 +65,9 @@ TEST(HttpClient, ReadsEachFormOfBody) {
         } catch (const MailError& failure) {
             error = failure.text();
         }
-        EXPECT_EQ(error, QString(row.error).arg(server.port())) << row.name;
+        EXPECT_EQ(error, QString(row.error).replace(QLatin1String("%PORT%"),
+                                                    QString::number(server.port())))
+            << row.name;
         EXPECT_EQ(response.status, row.status) << row.name;
         EXPECT_EQ(response.body, row.body) << row.name;
         server.waitFinished();
@@ -78,7 +80,7 @@ TEST(HttpClient, PostsAFormWithItsLength) {
     ScriptedServer server(
         {"C: POST /token HTTP/1.1", "C: *", "C: Accept: application/json", "C: Connection: close",
          "C: User-Agent: Velkin", "C: Content-Type: application/x-www-form-urlencoded",
-         "C: Content-Length: 37", "C: ", "P: HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+         "C: Content-Length: 33", "C: ", "P: HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(QStringLiteral("http://%1/token").arg(server.address()));
@@ -86,7 +88,7 @@ TEST(HttpClient, PostsAFormWithItsLength) {
     request.body = formBody({{QStringLiteral("a b"), QStringLiteral("x&y=z+")},
                              {QStringLiteral("code"), QStringLiteral("é/")}});
     EXPECT_EQ(request.body, "a%20b=x%26y%3Dz%2B&code=%C3%A9%2F");
-    EXPECT_EQ(request.body.size(), 37);
+    EXPECT_EQ(request.body.size(), 33);
     EXPECT_EQ(sendHttpRequest(request).status, 200);
     server.waitFinished();
     EXPECT_EQ(server.failure(), QString());

@@ -91,7 +91,9 @@ TEST(SignIn, FindsTheMetadataByEitherWellKnownAddress) {
         } catch (const OAuthError& failure) {
             error = failure.text();
         }
-        EXPECT_EQ(error, QString(row.error).arg(server.issuer().toString())) << row.name;
+        const QString expected =
+            row.error.isEmpty() ? QString() : row.error.arg(server.issuer().toString());
+        EXPECT_EQ(error, expected) << row.name;
         QStringList asked;
         for (const QJsonObject& request : server.requests())
             asked.append(request.value(QLatin1String("path")).toString());
