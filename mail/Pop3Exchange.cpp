@@ -75,16 +75,21 @@ std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int co
     throw MailError(replyTooLongText());
 }
 
-QList<QByteArray> askCapabilities(LineTransport& transport) {
+QList<QByteArray> askCapabilities(LineTransport& transport, QList<QByteArray>* saslMechanisms) {
     transport.writeLine("CAPA");
     QList<QByteArray> names;
+    if (saslMechanisms) saslMechanisms->clear();
     if (readReply(transport).code != kPositiveCode) return names;
     // A capability list names a dozen items; this prevents endless answers.
     for (int read = 0; read < kMaxReplyLines; ++read) {
         const QByteArray line = trimmedReplyLine(transport.readLine());
         if (line == ".") return names;
         // Each line is a capability name, perhaps followed by its parameters.
-        names.append(line.split(' ').constFirst().toUpper());
+        QList<QByteArray> words = line.toUpper().split(' ');
+        words.removeAll(QByteArray());
+        if (words.isEmpty()) continue;
+        names.append(words.takeFirst());
+        if (saslMechanisms && names.constLast() == "SASL") *saslMechanisms += words;
     }
     transport.close();
     throw MailError(replyTooLongText());

@@ -34,9 +34,11 @@ void stopWhenDisconnected(const LineTransport& transport, bool read, const QStri
 std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count);
 
 // Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
-// refuses the command. Throws MailError on a network failure, and on a list without end after
-// closing the connection (the rest of it would be taken for later answers).
-QList<QByteArray> askCapabilities(LineTransport& transport);
+// refuses the command. The mechanisms of its "SASL" line go to `saslMechanisms` when given.
+// Throws MailError on a network failure, and on a list without end after closing the
+// connection (the rest of it would be taken for later answers).
+QList<QByteArray> askCapabilities(LineTransport& transport,
+                                  QList<QByteArray>* saslMechanisms = nullptr);
 
 // Asks "CAPA" (RFC 2449) and tells whether the server lists PIPELINING. A refusal, an answer
 // that cannot be followed or a network failure count as not offered; the latter two leave the

@@ -4,6 +4,7 @@
 
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
+#include "mail/OAuthSasl.h"
 #include "mail/Pop3Answers.h"
 #include "mail/Pop3Exchange.h"
 #include "mail/ServerAddress.h"
@@ -19,7 +20,9 @@ struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
     // The CAPA answer of this connection while it still holds (RFC 2595: not after STLS).
     std::optional<QList<QByteArray>> capabilities;
+    QList<QByteArray> saslMechanisms;  // of the same answer
     Pop3Settings settings;
+    HostPort where;
     QString greeting;
     bool tlsReached = false;
 
@@ -33,6 +36,22 @@ struct Pop3Session::Impl {
         return readOkReply(*transport);
     }
 
+    void askCapabilities() { capabilities = ::askCapabilities(*transport, &saslMechanisms); }
+
+    // OAUTHBEARER when the SASL line offers it, else XOAUTH2: the big providers take it even
+    // where they list no SASL line.
+    void logInWithAccessToken() {
+        currentCapabilities();
+        QStringList offered;
+        for (const QByteArray& name : saslMechanisms) offered.append(QString::fromLatin1(name));
+        const auto mechanism = chooseOAuthMechanism(offered);
+        if (!mechanism && !offered.isEmpty())
+            throw MailError(
+                QStringLiteral("The POP3 server offers no OAuth log-in (OAUTHBEARER or XOAUTH2)."));
+        logInWithToken(*transport, MailProtocol::Pop3, mechanism.value_or(OAuthMechanism::XOAuth2),
+                       settings.user, where, settings.accessToken);
+    }
+
     void requireConnected() const {
         if (!transport->isOpen()) throw MailError(notConnectedText());
     }
@@ -43,7 +62,7 @@ struct Pop3Session::Impl {
     const QList<QByteArray>& currentCapabilities() {
         if (!capabilities) {
             requireConnected();
-            capabilities = askCapabilities(*transport);
+            askCapabilities();
         }
         return *capabilities;
     }
@@ -65,7 +84,7 @@ struct Pop3Session::Impl {
 
     // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
     void upgradeWhenOffered(const TlsTrust& trust, const QString& endpoint) {
-        capabilities = askCapabilities(*transport);
+        askCapabilities();
         if (capabilities->contains("STLS")) {
             transport->writeLine("STLS");
             const ServerReply reply = readReply(*transport);
@@ -112,13 +131,18 @@ void Pop3Session::connect(const Pop3Settings& settings, const TlsTrust& trust) {
 
 void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
     requireOneLine(settings.user, QStringLiteral("user name"));
-    requireOneLine(settings.password, QStringLiteral("password"));
+    if (settings.accessToken.isEmpty())
+        requireOneLine(settings.password, QStringLiteral("password"));
+    else
+        requireUsableToken(settings.accessToken);
     d->transport->close();
     d->capabilities.reset();
+    d->saslMechanisms.clear();
     d->greeting.clear();
     d->settings = settings;
     d->tlsReached = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
+    d->where = address.where;
     d->transport->open(address.where);
     d->closingOnFailure([&] {
         if (address.implicitTls) d->startTls(trust);
@@ -132,6 +156,10 @@ void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
 void Pop3Session::logIn() {
     d->requireConnected();
     d->closingOnFailure([this] {
+        if (!d->settings.accessToken.isEmpty()) {
+            d->logInWithAccessToken();
+            return;
+        }
         d->expectOk("USER " + d->settings.user.toUtf8());
         d->expectOk("PASS " + d->settings.password.toUtf8());
     });
@@ -209,6 +237,11 @@ const QString& Pop3Session::greeting() const {
 
 QList<QByteArray> Pop3Session::capabilities() {
     return d->currentCapabilities();
+}
+
+QList<QByteArray> Pop3Session::saslMechanisms() {
+    d->currentCapabilities();
+    return d->saslMechanisms;
 }
 
 std::optional<TlsDetails> Pop3Session::tlsDetails() const {

@@ -19,6 +19,9 @@ struct Pop3Settings {
     QString server;
     QString user;
     QString password;
+    // OAuth 2.0: when set, the log-in is "AUTH OAUTHBEARER" when CAPA's SASL line offers it,
+    // else "AUTH XOAUTH2", instead of USER and PASS. A secret, as the password is.
+    QString accessToken = {};
 };
 
 // One POP3 session: connect (TLS first when asked for, else CAPA and STLS when offered) and
@@ -33,7 +36,8 @@ public:
     void connect(const Pop3Settings& settings, const TlsTrust& trust = {});
     // connect() in two halves, for a caller that wants to see what the server offers before
     // the log-in: open() reads the greeting and starts TLS as connect() does, logIn() sends
-    // the user name and password. Either closes the connection after "Quit" when it fails.
+    // the user name and password, or the access token. Either closes the connection after
+    // "Quit" when it fails; logIn() throws TokenRefused when the access token is refused.
     void open(const Pop3Settings& settings, const TlsTrust& trust = {});
     void logIn();
     int messageCount();
@@ -69,6 +73,8 @@ public:
     // read before the TLS start no longer holds. None when the server refuses CAPA.
     const QString& greeting() const;
     QList<QByteArray> capabilities();
+    // The SASL mechanisms CAPA lists now (upper case), asked as capabilities() is.
+    QList<QByteArray> saslMechanisms();
     std::optional<TlsDetails> tlsDetails() const;
 
 private:

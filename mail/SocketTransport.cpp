@@ -73,6 +73,17 @@ void resolve(const HostPort& where, const NameLookup& lookup, AddressList& list)
     if (status != 0 || !list.head) failWithSocketError(hostNotFoundError());
 }
 
+bool isLoopbackAddress(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.ss_family != AF_INET6) return false;
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
 class SocketTransport final : public LineTransport {
 public:
     SocketTransport(int timeoutMs, NameLookup lookup)
@@ -102,6 +113,8 @@ public:
         writeAll(bytes);
     }
 
+    void writeBytes(const QByteArray& bytes) override { writeAll(bytes); }
+
     QByteArray readLine() override {
         for (;;) {
             // Bytes already searched hold no line end; a line dripped in byte by byte is not
@@ -124,6 +137,14 @@ public:
         }
     }
 
+    QByteArray readSome(qsizetype most) override {
+        if (start_ >= buffer_.size() && !fill(CloseIs::End)) return {};
+        const qsizetype count = std::min(most, buffer_.size() - start_);
+        QByteArray bytes(buffer_.constData() + start_, count);
+        start_ += count;
+        return bytes;
+    }
+
     void startTls(const TlsTrust& trust) override {
         requireOpen();
         dropUnreadClearText();
@@ -136,6 +157,14 @@ public:
     }
 
     bool isSecure() const override { return tls_ != nullptr; }
+
+    bool peerOnLoopback() const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        return isLoopbackAddress(address);
+    }
 
     std::optional<TlsDetails> tlsDetails() const override {
         if (!tls_) return std::nullopt;
@@ -282,7 +311,10 @@ private:
         failWithSocketError(errorNumber);
     }
 
-    void fill() {
+    enum class CloseIs { Failure, End };
+
+    // Receives more bytes; false when the peer closed and that is an end (`closeIs`).
+    bool fill(CloseIs closeIs = CloseIs::Failure) {
         requireOpen();
         // Lines already returned are dropped here, once per receive rather than once per line.
         buffer_.remove(0, start_);
@@ -303,10 +335,11 @@ private:
             if (count > 0) {
                 buffer_.append(chunk, count);
                 drained_ = size_t(count) < sizeof chunk;
-                return;
+                return true;
             }
             if (count == 0) {
                 close();
+                if (closeIs == CloseIs::End) return false;
                 throw MailError(connectionClosedText());
             }
             waitFirst = errno != EINTR;
