@@ -18,6 +18,8 @@ int exitCodeOf(const MailError& error) {
             return EX_TEMPFAIL;
         case MailFailure::Unreachable:
             return EX_UNAVAILABLE;
+        case MailFailure::HostNotFound:
+            return EX_NOHOST;
         case MailFailure::Other:
             break;
     }
