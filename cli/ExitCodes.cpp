@@ -19,6 +19,8 @@ int exitCodeOf(const MailError& error) {
         case MailFailure::Unreachable:
         case MailFailure::TlsRefused:
             return EX_UNAVAILABLE;
+        case MailFailure::HostNotFound:
+            return EX_NOHOST;
         case MailFailure::Other:
             break;
     }

@@ -27,7 +27,10 @@ ServerReport newReport(MailProtocol protocol, const QString& field) {
 template <typename OffersTls>
 void lookForSecureAlternative(ServerReport& report, const CheckConnection& connection,
                               OffersTls offersTls) {
-    const bool unreachable = report.failure && report.failure->failure() != MailFailure::Other;
+    // Other ports of a host whose name is not found, or that refused the session, give nothing.
+    const MailFailure failure = report.failure ? report.failure->failure() : MailFailure::Other;
+    const bool unreachable =
+        failure == MailFailure::Unreachable || failure == MailFailure::TimedOut;
     if (report.tls || (report.failure && !unreachable)) return;
     for (const QString& field : connection.alternatives) {
         try {

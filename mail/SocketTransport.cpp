@@ -34,13 +34,16 @@ MailFailure failureOf(int errorNumber) {
         case EADDRNOTAVAIL:
             return MailFailure::Unreachable;
         default:
-            return errorNumber == hostNotFoundError() ? MailFailure::Unreachable
-                                                      : MailFailure::Other;
+            return MailFailure::Other;
     }
 }
 
 [[noreturn]] void failWithSocketError(int errorNumber) {
     throw MailError(socketErrorText(errorNumber), {}, failureOf(errorNumber));
+}
+
+[[noreturn]] void failWithHostNotFound(const QString& host) {
+    throw MailError(hostNotFoundText(host), {}, MailFailure::HostNotFound);
 }
 
 // The addresses to try, in the resolver's order. "LOCALHOST" and literal addresses never go
@@ -62,7 +65,7 @@ void resolve(const HostPort& where, const NameLookup& lookup, AddressList& list)
     hints.ai_protocol = IPPROTO_TCP;
     const QByteArray service = QByteArray::number(where.port);
     const QByteArray name = host.toUtf8();
-    if (name.isEmpty() || name.contains('\0')) failWithSocketError(hostNotFoundError());
+    if (name.isEmpty() || name.contains('\0')) failWithHostNotFound(where.host);
     addrinfo literal = hints;
     literal.ai_flags = AI_NUMERICHOST;
     if (getaddrinfo(name.constData(), service.constData(), &literal, &list.head) == 0 && list.head)
@@ -70,7 +73,7 @@ void resolve(const HostPort& where, const NameLookup& lookup, AddressList& list)
     const int status =
         lookUpStoppably(lookup, name.constData(), service.constData(), hints, &list.head);
     if (status == kLookupStopped) failWithSocketError(ECANCELED);
-    if (status != 0 || !list.head) failWithSocketError(hostNotFoundError());
+    if (status != 0 || !list.head) failWithHostNotFound(where.host);
 }
 
 bool isLoopbackAddress(const sockaddr_storage& address) {
