@@ -48,6 +48,7 @@ private:
     void keepUnreadDataFiles(int firstUnread, const QString& fault);
     void allowEdits();
     bool shutdown();
+    void movePasswordsToKeyring(const MailSettings& written);
     void saveDataFiles();
     StoredSettings currentSettings() const;
     void restoreSettings(const StoredSettings& settings);
