@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "addressbook/AddressBookPanel.h"
@@ -224,9 +226,14 @@ bool Application::makeDataFolder() {
     return false;
 }
 
+// After a Cancel, the composer's next activation is the window manager giving it back as the
+// dialog goes: the dialog waits for a later one, so that "&Quit" stays within reach of a user
+// who wants to leave before the settings are complete.
 void Application::checkSettings() {
     if (settings_->isVisible()) return;  // already asking
-    if (!settings_->values().complete()) platform().execModal(settings_.get());
+    if (settings_->values().complete()) return;
+    if (std::exchange(settingsCancelled_, false)) return;
+    settingsCancelled_ = platform().execModal(settings_.get()) != QDialog::Accepted;
 }
 
 // Shutdown: a send or retrieval under way is cut short first, so nothing changes on a server

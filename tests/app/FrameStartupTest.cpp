@@ -7,11 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <functional>
 
 #include "addressbook/GroupEditor.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
+#include "core/TerminationSignals.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsDialog.h"
 #include "reception/ReceptionDesk.h"
@@ -113,6 +118,83 @@ TEST_F(FrameStartupTest, TheSettingsCheckNeverOpensTheDialogTwice) {
     };
     app->checkSettings();
     EXPECT_EQ(opened, 1);
+}
+
+// A user who cancels the settings dialog at the first start can always leave: the activation
+// that brings the composer back after the Cancel leaves it to them, and every way of quitting
+// ends the run with the settings file written. A later activation asks again.
+TEST_F(FrameStartupTest, CancellingTheIncompleteSettingsLeavesQuitWithinReach) {
+    const auto activate = [this] {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(composer(), &activation);
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> quit;
+    } quits[] = {
+        {"\"&Quit\"",
+         [this] {
+             QTest::mouseClick(control<QPushButton>(composer(), "quitButton"), Qt::LeftButton);
+         }},
+        {"Alt+Q", [this] { QTest::keyClick(composer(), Qt::Key_Q, Qt::AltModifier); }},
+        {"window manager's close", [this] { composer()->close(); }},
+        {"SIGTERM",
+         [this] {
+             TerminationSignals terminations;
+             QObject::connect(&terminations, &TerminationSignals::terminationRequested, composer(),
+                              &ComposerWindow::close);
+             std::raise(SIGTERM);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto& quit : quits) {
+        SCOPED_TRACE(quit.name);
+        app.reset();
+        app = std::make_unique<Application>();
+        QFile::remove(dataFile("velkin.ini"));
+        fake.modalDialogs.clear();
+        fake.onModal = [](QDialog*) { return int(QDialog::Rejected); };
+        showComposer();
+        ASSERT_EQ(fake.modalDialogs, QList<QDialog*>{settingsDialog()});
+        activate();  // the dialog gone, the window manager gives the composer back
+        EXPECT_EQ(fake.modalDialogs.size(), 1);
+        quit.quit();
+        // A mnemonic presses the button with a short animation before it clicks.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !composer()->isVisible(); }, 2000));
+        EXPECT_TRUE(QFile::exists(dataFile("velkin.ini")));
+    }
+
+    app.reset();
+    app = std::make_unique<Application>();
+    fake.modalDialogs.clear();
+    showComposer();
+    activate();
+    ASSERT_EQ(fake.modalDialogs.size(), 1);
+    activate();  // the user left the composer and came back
+    EXPECT_EQ(fake.modalDialogs.size(), 2);
+}
+
+// The program itself at a first start, its settings dialog up and modal: a SIGTERM ends it.
+TEST(FirstStart, SigtermEndsTheProgramWhileTheSettingsDialogIsUp) {
+    QTemporaryDir dataDir;
+    ASSERT_TRUE(dataDir.isValid());
+    QProcess velkin;
+    velkin.setProcessChannelMode(QProcess::ForwardedChannels);
+    velkin.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkin"),
+                 {QStringLiteral("--data-dir"), dataDir.path()});
+    ASSERT_TRUE(velkin.waitForStarted());
+    // Time for the composer to come up and its first activation to open the dialog.
+    QTest::qWait(1500);
+    ASSERT_EQ(velkin.state(), QProcess::Running);
+    velkin.terminate();
+    EXPECT_TRUE(velkin.waitForFinished(2000));
+    EXPECT_EQ(velkin.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(QFile::exists(dataDir.filePath(QStringLiteral("velkin.ini"))));
+    if (velkin.state() != QProcess::NotRunning) {
+        velkin.kill();
+        velkin.waitForFinished();
+    }
 }
 
 TEST_F(FrameStartupTest, AnActivationPendingWhenAboutOpensWaitsForTheComposerToComeBack) {
