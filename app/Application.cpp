@@ -67,14 +67,13 @@ QString nativeLines(const QStringList& paths) {
 // lie, and which files could not be copied and so are left untouched.
 QString unreadFilesNotice(const QString& fault, const QStringList& copies,
                           const QStringList& notCopied) {
-    QString text = QStringLiteral("Fichier de données illisible ou lu en partie :\n") + fault;
+    QString text = QStringLiteral("A data file could not be read whole:\n") + fault;
     if (!copies.isEmpty())
-        text += (copies.size() == 1
-                     ? QStringLiteral("\n\nCopie conservée avant toute écriture :\n")
-                     : QStringLiteral("\n\nCopies conservées avant toute écriture :\n")) +
+        text += (copies.size() == 1 ? QStringLiteral("\n\nCopy kept in:\n")
+                                    : QStringLiteral("\n\nCopies kept in:\n")) +
                 nativeLines(copies);
     if (!notCopied.isEmpty())
-        text += QStringLiteral("\n\nCopie impossible ; ces fichiers ne seront pas réécrits :\n") +
+        text += QStringLiteral("\n\nCould not be copied, so left untouched:\n") +
                 nativeLines(notCopied);
     return text;
 }

@@ -286,12 +286,11 @@ TEST_F(FrameStartupTest, UnreadableDataFilesAreKeptAsideWithTheFilesAfterThem) {
     EXPECT_EQ(readFile(dataFile("Grpsvelkin.ini" + stamp)), corruptGroups);
     EXPECT_EQ(readFile(dataFile("Receptionen.ini" + stamp)), received);
     EXPECT_EQ(control<QListWidget>(composer(), "bookList")->count(), 1);
-    EXPECT_EQ(fake.messages, QStringList{"Fichier de données illisible ou lu en partie :\n" +
-                                         dataFile("Grpsvelkin.ini") +
-                                         ": Invalid level 3 for \"bob@example.org\"\n\n" +
-                                         "Copies conservées avant toute écriture :\n" +
-                                         dataFile("Grpsvelkin.ini" + stamp) + "\n" +
-                                         dataFile("Receptionen.ini" + stamp)});
+    EXPECT_EQ(fake.messages,
+              QStringList{"A data file could not be read whole:\n" + dataFile("Grpsvelkin.ini") +
+                          ": Invalid level 3 for \"bob@example.org\"\n\n" + "Copies kept in:\n" +
+                          dataFile("Grpsvelkin.ini" + stamp) + "\n" +
+                          dataFile("Receptionen.ini" + stamp)});
     EXPECT_TRUE(fake.errors.isEmpty());
 }
 
@@ -328,8 +327,7 @@ TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
         showComposer();
         EXPECT_EQ(readFile(dataFile(c.file + stamp)), c.bytes);
         ASSERT_EQ(fake.messages.size(), 1);
-        EXPECT_TRUE(fake.messages[0].endsWith("Copie conservée avant toute écriture :\n" +
-                                              dataFile(c.file + stamp)))
+        EXPECT_TRUE(fake.messages[0].endsWith("Copy kept in:\n" + dataFile(c.file + stamp)))
             << fake.messages[0].toStdString();
     }
 }
