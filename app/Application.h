@@ -37,7 +37,8 @@ public:
     // settings and every close would be refused.
     static bool makeDataFolder();
 
-    // The settings check: the settings dialog comes back while the mail settings are incomplete.
+    // The settings check: the settings dialog comes back while the mail settings are incomplete,
+    // except at the activation right after a Cancel.
     void checkSettings();
 
 private:
@@ -51,6 +52,7 @@ private:
     void keepUnreadDataFiles(int firstUnread, const QString& fault);
     void allowEdits();
     bool shutdown();
+    void movePasswordsToKeyring(const MailSettings& written);
     void saveDataFiles();
     StoredSettings currentSettings() const;
     void restoreSettings(const StoredSettings& settings);
@@ -67,7 +69,8 @@ private:
     // Data files that could not be read at start and could not be copied aside either: nothing
     // overwrites what they hold.
     QStringList dataFilesNotToOverwrite_;
-    bool shutdownDone_ = false;  // the close already wrote everything; later closes just close
+    bool settingsCancelled_ = false;  // the settings check's dialog was last left by Cancel
+    bool shutdownDone_ = false;       // the close already wrote everything; later closes just close
     // The close waits for the keyring with the windows still served: a second close meanwhile
     // is refused.
     bool shutdownRunning_ = false;

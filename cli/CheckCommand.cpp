@@ -52,6 +52,18 @@ CheckCredentials forServer(const CheckCredentials& credentials, const QString& f
             {}};
 }
 
+// The ports tried where a server gives no TLS: the usual ones, or the comma-separated list of
+// VELKIN_CHECK_TLS_PORTS when it is set (empty: none), which lets tests keep the check off the
+// machine's own mail services.
+QList<quint16> tlsPortsToTry(MailProtocol protocol) {
+    if (!qEnvironmentVariableIsSet("VELKIN_CHECK_TLS_PORTS")) return usualTlsPorts(protocol);
+    QList<quint16> ports;
+    for (const QString& text :
+         qEnvironmentVariable("VELKIN_CHECK_TLS_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const quint16 port = text.trimmed().toUShort()) ports << port;
+    return ports;
+}
+
 // Held to what the windows and the other commands learnt of the server's TLS, so the stored
 // password never goes out in the clear to a server reached over TLS before. The check only
 // reads that memory: it reports, and changes nothing.
@@ -59,7 +71,7 @@ CheckConnection connectionTo(const QString& field, MailProtocol protocol) {
     CheckConnection connection;
     connection.trust = settingsFileTlsMemory(paths::currentSettingsFile())
                            .trustFor(serverEndpoint(field, protocol));
-    connection.alternatives = secureAlternatives(field, protocol);
+    connection.alternatives = secureAlternatives(field, protocol, tlsPortsToTry(protocol));
     return connection;
 }
 

@@ -83,7 +83,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     smtpAccessList_ = fixedList(fields, "smtpAccessList", smtpAccessNames());
     smtpAccessList_->setAccessibleName(QStringLiteral("SMTP access mode"));
     smtpAccessList_->setCurrentIndex(-1);  // the settings file chooses the mode
-    // Its column must leave room for the longest mode, which the labels' columns could take.
+    // Wide enough for the longest mode.
     smtpAccessList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     smtpAccessList_->setMinimumWidth(smtpAccessList_->sizeHint().width());
     smtpUserField_ = textField(fields, "smtpUserField", QStringLiteral("SMTP user"));
@@ -121,8 +121,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     QFont underlined = accessLabel->font();
     underlined.setUnderline(true);
     accessLabel->setFont(underlined);
-    grid->addWidget(accessLabel, row, 0, 1, 2);
-    grid->addWidget(smtpAccessList_, row++, 2);
+    // The list reaches into the short labels' column, so that its longest mode fits inside
+    // the dialog's fixed width.
+    grid->addWidget(accessLabel, row, 0);
+    grid->addWidget(smtpAccessList_, row++, 1, 1, 2);
     grid->addWidget(look::label(QStringLiteral("SMTP\nIdentification"), fields), row, 0, 2, 1);
     grid->addWidget(look::label(QStringLiteral("User"), fields, smtpUserField_), row, 1);
     grid->addWidget(smtpUserField_, row++, 2);

@@ -12,6 +12,7 @@
 #include "mail/MailTexts.h"
 #include "mail/TlsMemory.h"
 #include "tests/cli/VelkinProcess.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/MailServers.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
@@ -56,17 +57,22 @@ protected:
         writeSettingsFile(servers.smtpAddress(), pop3Server, password, password);
     }
 
+    // The TLS ports tried are the closed port's unless `environment` names others: the check
+    // never reaches a mail service of the machine.
     VelkinRun check(const QStringList& arguments = {}, const QStringList& environment = {}) {
         const VelkinRun run = runVelkin(
             QStringList{QStringLiteral("check"), QStringLiteral("--data-dir"), dataDir.path()} +
                 arguments,
-            environment);
+            QStringList{QStringLiteral("VELKIN_CHECK_TLS_PORTS=%1").arg(closed.port())} +
+                environment);
         for (const QString& password : {MailServers::password(kAlice), kWrongPassword}) {
             EXPECT_FALSE(run.out.contains(password)) << run.out.toStdString();
             EXPECT_FALSE(run.err.contains(password)) << run.err.toStdString();
         }
         return run;
     }
+
+    ClosedPort closed;
 
     // The private authority, trusted by the child's TLS library as a system one would be.
     static QStringList trustingTestAuthority() {
@@ -108,12 +114,32 @@ TEST_F(CheckCommand, ReportsWhatTheClearServersOfferAndThatTheLogInsWork) {
         "  Velkin would: speak in the clear, log in with USER and PASS, read the headers "
         "pipelined")));
     // Without TLS each server gets one piece of advice about it; nothing else is missing.
-    for (const QStringList& part : {smtpLines, pop3Lines}) {
-        const QStringList advice = part.filter(QStringLiteral("  recommendation: "));
-        ASSERT_EQ(advice.size(), 1) << part.join('\n').toStdString();
-        EXPECT_TRUE(
-            advice.first().startsWith(QStringLiteral("  recommendation: the server offers")));
-    }
+    EXPECT_EQ(smtpLines.filter(QStringLiteral("  recommendation: ")),
+              QStringList{QStringLiteral("  recommendation: the server offers no TLS on %1: the "
+                                         "password and the velkins cross the network in the clear")
+                              .arg(servers.smtpAddress())});
+    EXPECT_EQ(pop3Lines.filter(QStringLiteral("  recommendation: ")),
+              QStringList{QStringLiteral("  recommendation: the server offers no TLS on %1: the "
+                                         "password and the headers cross the network in the clear")
+                              .arg(servers.pop3Address())});
+}
+
+// The ports tried for TLS are the test server's here: the advice names the one that gives it.
+TEST_F(CheckCommand, AdviceNamesTheTlsPortTriedOnTheSameHost) {
+    MailServers& clear = MailServers::shared();
+    MailServers& secure = MailServers::sharedTls();
+    if (!clear.available() || !secure.available())
+        GTEST_SKIP() << (clear.whyUnavailable() + secure.whyUnavailable()).toStdString();
+    useServers(clear, QString());
+    const QString port = secure.smtpAddress().section(QLatin1Char(':'), -1);
+    const VelkinRun run =
+        check({}, trustingTestAuthority() << QStringLiteral("VELKIN_CHECK_TLS_PORTS=") + port);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    EXPECT_TRUE(linesOf(run.out).contains(
+        QStringLiteral("  recommendation: the server offers STARTTLS on %1; set the SMTP server "
+                       "to 127.0.0.1:%1")
+            .arg(port)))
+        << run.out.toStdString();
 }
 
 TEST_F(CheckCommand, ReportsTheTlsOfEachServerAndItsCertificate) {
@@ -209,8 +235,10 @@ TEST_F(CheckCommand, ExitStatusTellsWhatFailed) {
         {"wrong POP3 password", servers.smtpAddress(), servers.pop3Address(), password,
          kWrongPassword, 77,
          "  recommendation: the server refuses the POP3 user name or password of the settings"},
-        {"closed port", QStringLiteral("127.0.0.1:1"), QString(), password, password, 69,
-         "  recommendation: nothing answers on 127.0.0.1:1: check the host name and the port"},
+        {"closed port", closed.address(), QString(), password, password, 69,
+         QStringLiteral("  recommendation: nothing answers on %1: check the host name and the "
+                        "port")
+             .arg(closed.address())},
         {"no POP3 server", servers.smtpAddress(), QString(), password, password, 0,
          "  recommendation: set the POP3 server in the settings"},
         {"no server", QString(), QString(), password, password, 78, {}},
@@ -382,9 +410,10 @@ TEST(ServerCheck, FindsTheSecurePortOfAServerThatOffersNoTls) {
     MailServers& secure = MailServers::sharedTls();
     if (!clear.available() || !secure.available())
         GTEST_SKIP() << (clear.whyUnavailable() + secure.whyUnavailable()).toStdString();
+    const ClosedPort closed;
     CheckConnection connection;
     connection.trust.authoritiesFile = TestCertificates::shared().authorityFile();
-    connection.alternatives = {QStringLiteral("127.0.0.1:1"), secure.smtpAddress()};
+    connection.alternatives = {closed.address(), secure.smtpAddress()};
 
     const ServerReport report = checkSmtpServer(clear.smtpAddress(), {}, connection);
     EXPECT_FALSE(report.failure);
@@ -402,10 +431,13 @@ TEST(ServerCheck, FindsTheSecurePortOfAServerThatOffersNoTls) {
 }
 
 TEST(ServerCheck, UsualTlsPortsOfTheSameHost) {
-    EXPECT_EQ(secureAlternatives(QStringLiteral("Mail.Example.org"), MailProtocol::Smtp),
+    const auto usual = [](const QString& field, MailProtocol protocol) {
+        return secureAlternatives(field, protocol, usualTlsPorts(protocol));
+    };
+    EXPECT_EQ(usual(QStringLiteral("Mail.Example.org"), MailProtocol::Smtp),
               (QStringList{"mail.example.org:587", "mail.example.org:465"}));
-    EXPECT_EQ(secureAlternatives(QStringLiteral("mail.example.org:587"), MailProtocol::Smtp),
+    EXPECT_EQ(usual(QStringLiteral("mail.example.org:587"), MailProtocol::Smtp),
               QStringList{"mail.example.org:465"});
-    EXPECT_EQ(secureAlternatives(QStringLiteral("[2001:db8::1]:110"), MailProtocol::Pop3),
+    EXPECT_EQ(usual(QStringLiteral("[2001:db8::1]:110"), MailProtocol::Pop3),
               QStringList{"[2001:db8::1]:995"});
 }

@@ -636,6 +636,8 @@ TEST_F(Tls, AConnectionEndedDuringTheHandshakeNamesTheServerAndTheSecureConnecti
                   tlsFailedText(pop3.address(), reason).toStdString())
             << end;
     }
+}
+
 TEST_F(Tls, Pop3IdsAndHeadersOverTlsAskCapaOnce) {
     // The capabilities learnt in the clear say nothing of UIDL after the handshake; the one CAPA
     // asked for the listing serves the header reading too.
