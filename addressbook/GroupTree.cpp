@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -55,4 +56,15 @@ void GroupTree::appendNodes(const QList<TextNode>& roots) {
 void GroupTree::keyPressEvent(QKeyEvent* event) {
     if (onKeyDown) onKeyDown(event->key());
     QTreeWidget::keyPressEvent(event);
+}
+
+// A double-click below the nodes expands the selected group: its first press must not clear the
+// selection, as a press on the blank area of an item view does.
+void GroupTree::mousePressEvent(QMouseEvent* event) {
+    if (!itemAt(event->position().toPoint())) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
 }

@@ -15,7 +15,8 @@ public:
 };
 
 // The groups tree: nodes are only dragged out as copies (a move would let a drop delete a
-// group), and key presses go to a handler of the window that owns it.
+// group), key presses go to a handler of the window that owns it, and a press below the nodes
+// keeps the selection.
 class GroupTree : public QTreeWidget {
 public:
     explicit GroupTree(QWidget* parent = nullptr);
@@ -31,4 +32,5 @@ public:
 protected:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 };

@@ -1,10 +1,14 @@
 #include "app/Application.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "addressbook/AddressBookPanel.h"
@@ -20,10 +24,14 @@
 #include "dialogs/SettingsDialog.h"
 #include "reception/ReceptionDesk.h"
 #include "ui/ProgressBox.h"
+#include "ui/UnseenTrayIcon.h"
 
 namespace {
 
 const QString kSaveWarning = QStringLiteral("Warning : adress book\ncouldn't be saved");
+
+// How long the close waits for the keyring, so that the program ends within two seconds.
+constexpr std::chrono::milliseconds kKeyringPatienceAtClose(1000);
 
 // A data file beside the settings file and the window that reads and writes it.
 struct DataFile {
@@ -60,16 +68,20 @@ QString nativeLines(const QStringList& paths) {
 // lie, and which files could not be copied and so are left untouched.
 QString unreadFilesNotice(const QString& fault, const QStringList& copies,
                           const QStringList& notCopied) {
-    QString text = QStringLiteral("Fichier de données illisible ou lu en partie :\n") + fault;
+    QString text = QStringLiteral("A data file could not be read whole:\n") + fault;
     if (!copies.isEmpty())
-        text += (copies.size() == 1
-                     ? QStringLiteral("\n\nCopie conservée avant toute écriture :\n")
-                     : QStringLiteral("\n\nCopies conservées avant toute écriture :\n")) +
+        text += (copies.size() == 1 ? QStringLiteral("\n\nCopy kept in:\n")
+                                    : QStringLiteral("\n\nCopies kept in:\n")) +
                 nativeLines(copies);
     if (!notCopied.isEmpty())
-        text += QStringLiteral("\n\nCopie impossible ; ces fichiers ne seront pas réécrits :\n") +
+        text += QStringLiteral("\n\nCould not be copied, so left untouched:\n") +
                 nativeLines(notCopied);
     return text;
+}
+
+void writeSettingsFile(const StoredSettings& settings) {
+    ProfileFile file(paths::currentSettingsFile());
+    writeSettings(file, settings);
 }
 
 }  // namespace
@@ -86,6 +98,7 @@ Application::Application()
 }
 
 Application::~Application() {
+    trayIcon_.reset();
     passwords_.reset();
     desk_.reset();
     progress_.reset();
@@ -113,11 +126,8 @@ void Application::wire() {
             [this] { platform().execModal(settings_.get()); });
     connect(composer_.get(), &ComposerWindow::aboutRequested, this,
             [this] { platform().execModal(about_.get()); });
-    connect(composer_.get(), &ComposerWindow::receptionDeskRequested, this, [this] {
-        desk_->show();
-        desk_->raise();
-        desk_->activateWindow();
-    });
+    connect(composer_.get(), &ComposerWindow::receptionDeskRequested, this,
+            &Application::showReceptionDesk);
     connect(desk_.get(), &ReceptionDesk::replyRequested, composer_.get(),
             &ComposerWindow::startReply);
     connect(desk_.get(), &ReceptionDesk::settingsRequested, this,
@@ -125,6 +135,13 @@ void Application::wire() {
     connect(desk_.get(), &ReceptionDesk::quitRequested, composer_.get(), &ComposerWindow::close);
     connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
             &SettingsDialog::fillEmptyPasswords);
+    wireArrivals();
+}
+
+void Application::showReceptionDesk() {
+    desk_->show();
+    desk_->raise();
+    desk_->activateWindow();
 }
 
 // The start-up, at the composer's first show: captions, settings, data files.
@@ -217,38 +234,58 @@ bool Application::makeDataFolder() {
     return false;
 }
 
+// After a Cancel, the composer's next activation is the window manager giving it back as the
+// dialog goes: the dialog waits for a later one, so that "&Quit" stays within reach of a user
+// who wants to leave before the settings are complete.
 void Application::checkSettings() {
     if (settings_->isVisible()) return;  // already asking
-    if (!settings_->values().complete()) platform().execModal(settings_.get());
+    if (settings_->values().complete()) return;
+    if (std::exchange(settingsCancelled_, false)) return;
+    settingsCancelled_ = platform().execModal(settings_.get()) != QDialog::Accepted;
 }
 
 // Shutdown: a send or retrieval under way is cut short first, so nothing changes on a server
 // after the files are written (a POP3 session dropped without "QUIT" deletes nothing), and what
-// it read is in the received list. Then the passwords to the keyring, then the settings; when
+// it read is in the received list. Then the settings, the passwords scrambled in them; when
 // they cannot be written the composer stays open and no data file is touched. Then the data
-// files, and the program ends.
+// files, and only then the keyring, which may take the passwords out of the settings file.
 bool Application::shutdown() {
     if (shutdownDone_) return true;
     if (shutdownRunning_) return false;
     shutdownRunning_ = true;
     abandonOffThreadWork();
-    // A password the keyring is still reading must reach its field first, or the save would
-    // take the empty field for a password removed.
-    passwords_->finishFetch();
-    StoredSettings settings = currentSettings();
-    passwords_->store(settings.mail);
+    const StoredSettings settings = currentSettings();
     try {
-        ProfileFile file(paths::currentSettingsFile());
-        writeSettings(file, settings);
+        writeSettingsFile(settings);
     } catch (const ProfileWriteError& error) {
         shutdownRunning_ = false;
         platform().showError(composer_.get(), error.text());
         return false;
     }
     saveDataFiles();
+    movePasswordsToKeyring(settings.mail);
     shutdownDone_ = true;
     QCoreApplication::quit();
     return true;
+}
+
+// A keyring that does not answer within a second (an unlock prompt nobody sees) leaves the
+// passwords where they already are, scrambled in the settings file; a later close moves them.
+void Application::movePasswordsToKeyring(const MailSettings& written) {
+    const QDeadlineTimer deadline(kKeyringPatienceAtClose);
+    // A password the keyring is still reading must reach its field first, or the store would
+    // take the empty field for a password removed.
+    passwords_->finishFetch(deadline);
+    StoredSettings settings = currentSettings();
+    passwords_->store(settings.mail, deadline);
+    if (settings.mail.smtpPassword != written.smtpPassword ||
+        settings.mail.pop3Password != written.pop3Password) {
+        try {
+            writeSettingsFile(settings);
+        } catch (const ProfileWriteError&) {
+            // The file written first keeps every password, scrambled.
+        }
+    }
 }
 
 // The first file that cannot be saved ends the saving, with one warning whichever it was.

@@ -13,6 +13,7 @@ class ProgressBox;
 class ReceptionDesk;
 class SettingsDialog;
 class StoredPasswords;
+class UnseenTrayIcon;
 
 // The program's six windows, created once in this order and living for the whole run (composer,
 // settings dialog, group editor, about box, progress box, reception desk), wired together here:
@@ -36,11 +37,14 @@ public:
     // settings and every close would be refused.
     static bool makeDataFolder();
 
-    // The settings check: the settings dialog comes back while the mail settings are incomplete.
+    // The settings check: the settings dialog comes back while the mail settings are incomplete,
+    // except at the activation right after a Cancel.
     void checkSettings();
 
 private:
     void wire();
+    void wireArrivals();  // ArrivalWiring.cpp
+    void showReceptionDesk();
     void firstShow();
     // False when a file could not be read.
     bool loadDataFiles();
@@ -48,6 +52,7 @@ private:
     void keepUnreadDataFiles(int firstUnread, const QString& fault);
     void allowEdits();
     bool shutdown();
+    void movePasswordsToKeyring(const MailSettings& written);
     void saveDataFiles();
     StoredSettings currentSettings() const;
     void restoreSettings(const StoredSettings& settings);
@@ -59,11 +64,13 @@ private:
     std::unique_ptr<ProgressBox> progress_;
     std::unique_ptr<ReceptionDesk> desk_;
     std::unique_ptr<StoredPasswords> passwords_;
+    std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
 
     // Data files that could not be read at start and could not be copied aside either: nothing
     // overwrites what they hold.
     QStringList dataFilesNotToOverwrite_;
-    bool shutdownDone_ = false;  // the close already wrote everything; later closes just close
+    bool settingsCancelled_ = false;  // the settings check's dialog was last left by Cancel
+    bool shutdownDone_ = false;       // the close already wrote everything; later closes just close
     // The close waits for the keyring with the windows still served: a second close meanwhile
     // is refused.
     bool shutdownRunning_ = false;

@@ -1,9 +1,13 @@
+#include <sysexits.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdlib>
 
 #include "app/Application.h"
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/ProgramStart.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
@@ -12,18 +16,56 @@
 
 namespace {
 
-// A sub-command runs without a display: no window, no QApplication.
-int runWithoutWindows(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    return runSubCommand(QCoreApplication::arguments());
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+QtMessageHandler usualMessageHandler = nullptr;
+
+// A display that is named but cannot be opened ends Qt's start with a fatal message: say the
+// program's own line instead of aborting.
+void reportUnopenedDisplay(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type != QtFatalMsg) return usualMessageHandler(type, context, message);
+    printError(noDisplayText());
+    std::_Exit(EX_UNAVAILABLE);
+}
+
+// --help-all: the windows' option and Qt's own, listed by Qt's parser, which then ends the program.
+void listWindowsOptions() {
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("data-dir"),
+         QStringLiteral("Keep the settings and data files in DIR instead of the folder "
+                        "chosen for them (see the manual page)."),
+         QStringLiteral("DIR")});
+    parser.setApplicationDescription(QStringLiteral("Settings and data files: %1\nHelp file: %2")
+                                         .arg(paths::dataFolder(), paths::helpFilePath()));
+    parser.process(
+        QStringList{QCoreApplication::arguments().value(0), QStringLiteral("--help-all")});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && isSubCommand(argv[1])) return runWithoutWindows(argc, argv);
+    const ProgramStart start = readProgramStart(argumentsOf(argc, argv));
+    if (start.kind == StartKind::WindowsOptions) {
+        // Qt's options are listed by a windows' application object, which needs no screen here.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (start.kind != StartKind::Windows) {
+        QCoreApplication application(argc, argv);
+        return runWithoutWindows(start);
+    } else if (!windowsHaveADisplay(start.arguments)) {
+        printError(noDisplayText());
+        return EX_UNAVAILABLE;
+    }
 
+    usualMessageHandler = qInstallMessageHandler(reportUnopenedDisplay);
     QApplication qtApp(argc, argv);
+    qInstallMessageHandler(usualMessageHandler);
     QApplication::setApplicationName(appinfo::kTitle);
     QGuiApplication::setDesktopFileName(appinfo::kDesktopId);
     // Hiding the composer around a dialog must not end the program: only its close does.
@@ -31,20 +73,8 @@ int main(int argc, char** argv) {
     // Listening before the data folder is made, which scripts take as the sign of a start.
     TerminationSignals terminations;
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption dataDir(
-        QStringLiteral("data-dir"),
-        QStringLiteral("Keep the settings and data files in DIR instead of the folder chosen for "
-                       "them (see the manual page)."),
-        QStringLiteral("DIR"));
-    parser.addOption(dataDir);
-    // The folders depend on --data-dir, and --help names them: read it before --help is served.
-    parser.parse(qtApp.arguments());
-    paths::setDataDir(parser.value(dataDir));
-    parser.setApplicationDescription(QStringLiteral("Settings and data files: %1\nHelp file: %2")
-                                         .arg(paths::dataFolder(), paths::helpFilePath()));
-    parser.process(qtApp);
+    paths::setDataDir(start.dataDir);
+    if (start.kind == StartKind::WindowsOptions) listWindowsOptions();
     if (!Application::makeDataFolder()) return EXIT_FAILURE;
 
     F1HelpFilter helpKey;

@@ -69,11 +69,15 @@ QString failureAdvice(const ServerReport& report) {
                        tlsAdvice(report);
             return QStringLiteral("nothing answers on %1: check the host name and the port")
                 .arg(report.endpoint);
+        case MailFailure::HostNotFound:
+            return QStringLiteral("check the host name of the %1 server")
+                .arg(protocolName(report.protocol));
         case MailFailure::TimedOut:
             return QStringLiteral(
                        "%1 does not answer in time: check the host name, the port and "
                        "any firewall between")
                 .arg(report.endpoint);
+        case MailFailure::TlsRefused:
         case MailFailure::Other:
             break;
     }

@@ -40,6 +40,33 @@ CheckCredentials pop3Credentials(const MailSettings& mail) {
     return {true, {}, mail.pop3User, mail.pop3Password};
 }
 
+// The stored password belongs to the server of the settings: a server named on the command line
+// gets it only when it is that same host and port. Any other is checked without a log-in.
+CheckCredentials forServer(const CheckCredentials& credentials, const QString& field,
+                           const QString& settingsField, MailProtocol protocol) {
+    if (!credentials.logIn || sameServer(field, settingsField, protocol)) return credentials;
+    const QString owner =
+        settingsField.isEmpty() ? QStringLiteral("none") : serverEndpoint(settingsField, protocol);
+    return {false,
+            QStringLiteral("%1 is not the %2 server of the settings (%3), and the stored password "
+                           "goes to that server only")
+                .arg(serverEndpoint(field, protocol), protocolName(protocol), owner),
+            {},
+            {}};
+}
+
+// The ports tried where a server gives no TLS: the usual ones, or the comma-separated list of
+// VELKIN_CHECK_TLS_PORTS when it is set (empty: none), which lets tests keep the check off the
+// machine's own mail services.
+QList<quint16> tlsPortsToTry(MailProtocol protocol) {
+    if (!qEnvironmentVariableIsSet("VELKIN_CHECK_TLS_PORTS")) return usualTlsPorts(protocol);
+    QList<quint16> ports;
+    for (const QString& text :
+         qEnvironmentVariable("VELKIN_CHECK_TLS_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const quint16 port = text.trimmed().toUShort()) ports << port;
+    return ports;
+}
+
 // Held to what the windows and the other commands learnt of the server's TLS, so the stored
 // password never goes out in the clear to a server reached over TLS before. The check only
 // reads that memory: it reports, and changes nothing.
@@ -47,7 +74,7 @@ CheckConnection connectionTo(const QString& field, MailProtocol protocol) {
     CheckConnection connection;
     connection.trust = settingsFileTlsMemory(paths::currentSettingsFile())
                            .trustFor(serverEndpoint(field, protocol));
-    connection.alternatives = secureAlternatives(field, protocol);
+    connection.alternatives = secureAlternatives(field, protocol, tlsPortsToTry(protocol));
     return connection;
 }
 
@@ -72,11 +99,15 @@ int runCheck(const QStringList& arguments) {
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption smtp(QStringLiteral("smtp"),
                                   QStringLiteral("Check this SMTP server instead of the settings' "
-                                                 "(smtps:// or port 465 for TLS from the start)."),
+                                                 "(smtps:// or port 465 for TLS from the start); "
+                                                 "the stored log-in is tried only on the "
+                                                 "settings' own host and port."),
                                   QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption pop3(QStringLiteral("pop3"),
                                   QStringLiteral("Check this POP3 server instead of the settings' "
-                                                 "(pop3s:// or port 995 for TLS from the start)."),
+                                                 "(pop3s:// or port 995 for TLS from the start); "
+                                                 "the stored log-in is tried only on the "
+                                                 "settings' own host and port."),
                                   QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("text (the default) or json."),
@@ -94,8 +125,8 @@ int runCheck(const QStringList& arguments) {
     }
 
     const MailSettings mail = options.readStoredSettings().mail;
-    const QString smtpField =
-        parser.isSet(smtp) ? parser.value(smtp) : trimControls(mail.smtpServer);
+    const QString settingsSmtp = trimControls(mail.smtpServer);
+    const QString smtpField = parser.isSet(smtp) ? parser.value(smtp) : settingsSmtp;
     const QString pop3Field = parser.isSet(pop3) ? parser.value(pop3) : mail.pop3Server;
     if (smtpField.isEmpty() && pop3Field.isEmpty()) {
         printError(QStringLiteral("The settings name no SMTP and no POP3 server (%1).")
@@ -117,8 +148,14 @@ int runCheck(const QStringList& arguments) {
                            .arg(protocolName(protocol), serverEndpoint(field, protocol)));
         const CheckConnection connection = connectionTo(field, protocol);
         reports << (protocol == MailProtocol::Smtp
-                        ? checkSmtpServer(field, smtpCredentials(mail), connection)
-                        : checkPop3Server(field, pop3Credentials(mail), connection));
+                        ? checkSmtpServer(
+                              field,
+                              forServer(smtpCredentials(mail), field, settingsSmtp, protocol),
+                              connection)
+                        : checkPop3Server(
+                              field,
+                              forServer(pop3Credentials(mail), field, mail.pop3Server, protocol),
+                              connection));
     }
     printLine(formatName == QLatin1String("json") ? checkReportJson(reports)
                                                   : checkReportText(reports));

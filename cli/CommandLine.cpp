@@ -2,15 +2,21 @@
 
 #include <sysexits.h>
 
-#include <cstring>
-
 #include "cli/CheckCommand.h"
 #include "cli/Console.h"
 #include "cli/FetchCommand.h"
+#include "cli/ProgramStart.h"
 #include "cli/SendCommand.h"
 #include "core/Paths.h"
 
 namespace {
+
+QString programUsage() {
+    return QStringLiteral(
+        "Usage: velkin [--data-dir DIR]\n"
+        "       velkin [--data-dir DIR] send|fetch|check [options]   (each with its own --help)\n"
+        "       velkin --help | --help-all | --version");
+}
 
 struct SubCommand {
     const char* name;
@@ -25,31 +31,39 @@ constexpr SubCommand kSubCommands[] = {
 
 }  // namespace
 
-bool isSubCommand(const char* argument) {
+bool isCommandName(const QString& argument) {
     for (const SubCommand& command : kSubCommands)
-        if (std::strcmp(argument, command.name) == 0) return true;
-    for (const char* request : {"--help", "-h", "--version", "-v"})
-        if (std::strcmp(argument, request) == 0) return true;
+        if (argument == QLatin1String(command.name)) return true;
     return false;
 }
 
-int runSubCommand(const QStringList& arguments) {
-    const QString first = arguments.value(1);
-    for (const SubCommand& command : kSubCommands)
-        if (first == QLatin1String(command.name)) return command.run(arguments);
-    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
-        printLine(QStringLiteral("velkin " VELKIN_VERSION));
-        return EX_OK;
+int runWithoutWindows(const ProgramStart& start) {
+    switch (start.kind) {
+        case StartKind::Command:
+            for (const SubCommand& command : kSubCommands)
+                if (start.arguments.value(1) == QLatin1String(command.name))
+                    return command.run(start.arguments);
+            break;
+        case StartKind::Version:
+            printLine(QStringLiteral("velkin " VELKIN_VERSION));
+            return EX_OK;
+        case StartKind::Mistake:
+            printError(start.mistake + QLatin1Char('\n') + programUsage());
+            return EX_USAGE;
+        case StartKind::Help:
+        case StartKind::Windows:
+        case StartKind::WindowsOptions:
+            break;
     }
+    paths::setDataDir(start.dataDir);
     printLine(programHelp());
     return EX_OK;
 }
 
 QString programHelp() {
-    return QStringLiteral(
-               "Usage: velkin [--data-dir DIR]\n"
-               "       velkin send|fetch|check [options]   (each with its own --help)\n"
-               "       velkin --help | --version\n\n"
+    return programUsage() +
+           QStringLiteral(
+               "\n\n"
                "Without a command: the composer and the reception desk.\n"
                "  --data-dir DIR  keep the settings and data files in DIR instead of the "
                "folder below\n\n"
@@ -69,7 +83,9 @@ QString exitStatusTable() {
         "  64  usage error\n"
         "  65  a text or address refused before anything was sent\n"
         "  67  a recipient refused by the server\n"
-        "  69  server unreachable, or its certificate refused\n"
+        "  68  server name not found\n"
+        "  69  server unreachable, or its certificate refused; without a command: no display\n"
+        "  73  the received list file could not be written (fetch --merge)\n"
         "  75  time-out or other temporary failure (a 4xx reply)\n"
         "  77  log-in refused\n"
         "  78  settings missing (no sender or server)");

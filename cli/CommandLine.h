@@ -2,13 +2,14 @@
 
 #include <QStringList>
 
-// The sub-commands run without a window: "send", "fetch", "check", and the program's --help and
-// --version.
-bool isSubCommand(const char* argument);
+struct ProgramStart;
 
-// Runs the sub-command named by arguments[1] (arguments[0] is the program) and gives the exit
-// status. Needs a QCoreApplication.
-int runSubCommand(const QStringList& arguments);
+// The commands that run without a window: "send", "fetch", "check".
+bool isCommandName(const QString& argument);
+
+// Runs a start other than the windows' (a command, the help, the version, a mistake in the line)
+// and gives the exit status. Needs a QCoreApplication.
+int runWithoutWindows(const ProgramStart& start);
 
 // The program's own --help: the windows' option and the sub-commands.
 QString programHelp();

@@ -17,7 +17,10 @@ int exitCodeOf(const MailError& error) {
         case MailFailure::TimedOut:
             return EX_TEMPFAIL;
         case MailFailure::Unreachable:
+        case MailFailure::TlsRefused:
             return EX_UNAVAILABLE;
+        case MailFailure::HostNotFound:
+            return EX_NOHOST;
         case MailFailure::Other:
             break;
     }

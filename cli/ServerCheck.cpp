@@ -27,7 +27,10 @@ ServerReport newReport(MailProtocol protocol, const QString& field) {
 template <typename OffersTls>
 void lookForSecureAlternative(ServerReport& report, const CheckConnection& connection,
                               OffersTls offersTls) {
-    const bool unreachable = report.failure && report.failure->failure() != MailFailure::Other;
+    // Other ports of a host whose name is not found, or that refused the session, give nothing.
+    const MailFailure failure = report.failure ? report.failure->failure() : MailFailure::Other;
+    const bool unreachable =
+        failure == MailFailure::Unreachable || failure == MailFailure::TimedOut;
     if (report.tls || (report.failure && !unreachable)) return;
     for (const QString& field : connection.alternatives) {
         try {
@@ -135,10 +138,13 @@ ServerReport checkPop3Server(const QString& field, const CheckCredentials& crede
     return report;
 }
 
-QStringList secureAlternatives(const QString& field, MailProtocol protocol) {
+QList<quint16> usualTlsPorts(MailProtocol protocol) {
+    return protocol == MailProtocol::Smtp ? QList<quint16>{587, 465} : QList<quint16>{995};
+}
+
+QStringList secureAlternatives(const QString& field, MailProtocol protocol,
+                               const QList<quint16>& ports) {
     const HostPort where = parseServerAddress(field, protocol).where;
-    const QList<quint16> ports =
-        protocol == MailProtocol::Smtp ? QList<quint16>{587, 465} : QList<quint16>{995};
     QStringList fields;
     for (const quint16 port : ports)
         if (port != where.port) fields.append(endpointText({where.host, port}));

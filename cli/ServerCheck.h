@@ -71,6 +71,9 @@ QString protocolName(MailProtocol protocol);
 // when none does.
 QString listedLine(const ServerReport& report, QLatin1String name);
 
-// The usual TLS ports of the host of a server field, other than the one it names: 587
-// (STARTTLS) and 465 for SMTP, 995 for POP3.
-QStringList secureAlternatives(const QString& field, MailProtocol protocol);
+// The usual TLS ports of a protocol, in the order tried: 587 (STARTTLS) and 465 for SMTP, 995
+// for POP3.
+QList<quint16> usualTlsPorts(MailProtocol protocol);
+// The host of a server field at each of `ports` other than the one it names.
+QStringList secureAlternatives(const QString& field, MailProtocol protocol,
+                               const QList<quint16>& ports);

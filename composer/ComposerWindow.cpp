@@ -13,6 +13,7 @@
 
 #include "core/Platform.h"
 #include "ui/Look.h"
+#include "ui/RefusedWindowStates.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ ComposerWindow::ComposerWindow(QWidget* parent)
     look::applyWindowLook(this);
     setMinimumSize(kWidth, kHeight);
     resize(kWidth, kHeight);
+    new RefusedWindowStates(this, Qt::WindowMaximized | Qt::WindowFullScreen);
     buildFrame();
 }
 

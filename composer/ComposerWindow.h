@@ -10,6 +10,7 @@
 
 class AddressBookPanel;
 class GroupEditor;
+class LengthMeter;
 class ProgressBox;
 class QCheckBox;
 class QLineEdit;
@@ -90,6 +91,8 @@ private:
 
     void buildFrame();
     void buildComposerArea(QWidget* area);
+    void buildTextAids(QWidget* area);
+    void showSubjectPreview();
     void send(SendKind kind);
 
     // Frame buttons.
@@ -112,6 +115,7 @@ private:
     look::FlatButton* getVelkinsButton_ = nullptr;
 
     QLineEdit* velkinText_ = nullptr;
+    LengthMeter* charactersLeft_ = nullptr;
     QCheckBox* urgentBox_ = nullptr;
     QCheckBox* hideRecipientsBox_ = nullptr;
     QCheckBox* hideSignatureBox_ = nullptr;

@@ -65,6 +65,7 @@ void ComposerWindow::buildComposerArea(QWidget* area) {
         checkBox(QStringLiteral("Hide Recipients (BCC)"), "hideRecipientsBox", area);
     look::setHelpContext(hideRecipientsBox_, 13);
     hideRecipientsBox_->setGeometry(184, 66, 200, 20);
+    buildTextAids(area);
 
     uniqueRecipientButton_ = new QRadioButton(QStringLiteral("Unique Recipient"), area);
     uniqueRecipientButton_->setObjectName(QStringLiteral("uniqueRecipientButton"));

@@ -18,7 +18,8 @@ struct MailSettings {
     QString pop3User;
     QString pop3Password;
     bool confirmBeforeSending = true;
-    int charsetIndex = 0;  // into characterSetNames(), or -1
+    int charsetIndex = 0;          // into characterSetNames(), or -1
+    bool announceArrivals = true;  // a desktop notice when velkins arrive unwatched
 
     // Both the sender address and the SMTP server are filled.
     bool complete() const { return !senderAddress.isEmpty() && !smtpServer.isEmpty(); }

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QList>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -47,22 +48,34 @@ std::shared_ptr<WorkStop> currentWorkStop() {
     return runningStop;
 }
 
-void runOffUiThread(const std::function<void()>& call) {
+void runStoppably(const std::shared_ptr<WorkStop>& stop, const std::function<void()>& call) {
+    struct Forget {
+        ~Forget() { runningStop.reset(); }
+    } forget;
+    runningStop = stop;
+    call();
+}
+
+void runOffUiThread(const std::function<void()>& call, QDeadlineTimer deadline) {
     const auto stop = std::make_shared<WorkStop>();
     std::exception_ptr failure;
     QThread* worker = QThread::create([&call, &failure, stop] {
-        runningStop = stop;
         try {
-            call();
+            runStoppably(stop, call);
         } catch (...) {
             failure = std::current_exception();
         }
-        runningStop.reset();
     });
     RunningCall running{worker, stop};
     runningCalls.append(&running);
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer late;
+    if (!deadline.isForever()) {
+        late.setSingleShot(true);
+        QObject::connect(&late, &QTimer::timeout, &loop, [stop] { stop->stop(); });
+        late.start(std::chrono::milliseconds(deadline.remainingTime()));
+    }
     worker->start();
     if (!worker->isFinished()) loop.exec();
     // The loop also ends when the application quits; the worker must not outlive it.

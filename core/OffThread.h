@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <exception>
 #include <functional>
 #include <map>
@@ -29,8 +30,12 @@ private:
 // The stop of the off-thread call running on this thread; null on any other thread.
 std::shared_ptr<WorkStop> currentWorkStop();
 
-// Thrown by runOffUiThread when the call was stopped because the program is ending: there is
-// nothing left to report to the user.
+// Runs `call` on this thread (one of its own) with `stop` as its stop, so that stop->stop() cuts
+// short what it blocks on.
+void runStoppably(const std::shared_ptr<WorkStop>& stop, const std::function<void()>& call);
+
+// Thrown by runOffUiThread when the call was stopped because the program is ending (or its
+// deadline passed): there is nothing left to report to the user.
 struct WorkAbandoned : std::exception {
     const char* what() const noexcept override { return "work abandoned"; }
 };
@@ -38,8 +43,9 @@ struct WorkAbandoned : std::exception {
 // Runs one blocking call (a mail session step) on a worker thread while this thread keeps
 // dispatching events, so every window repaints and stays usable while the network waits.
 // An exception thrown by the call is rethrown here, on the calling thread. When the
-// application quits meanwhile, the call is stopped and WorkAbandoned thrown.
-void runOffUiThread(const std::function<void()>& call);
+// application quits meanwhile, or `deadline` passes, the call is stopped and WorkAbandoned thrown.
+void runOffUiThread(const std::function<void()>& call,
+                    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 // Stops every off-thread call still running, waits for their workers to end, then delivers
 // what the workers posted to this thread, so the windows hold all they read before they are

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class ArrivalNotifier;
 class Keyring;
 class QDialog;
 class QWidget;
@@ -18,7 +19,8 @@ struct FileDialogRequest {
 };
 
 // Everything modal or outside the program goes through here, so tests can replace it and
-// never block on a dialog: boxes, beep, file dialogs, the clock, links, help and the keyring.
+// never block on a dialog: boxes, beep, file dialogs, the clock, links, help, the keyring and
+// the desktop's notices.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -44,6 +46,8 @@ public:
     // The desktop's keyring, where the mail passwords are kept when it answers. Its calls block:
     // make them off the UI thread.
     virtual Keyring& passwordKeyring() = 0;
+    // The desktop's notices of arrived velkins.
+    virtual ArrivalNotifier& arrivalNotifier() = 0;
 };
 
 Platform& platform();

@@ -1,8 +1,10 @@
 #include "core/ProfileFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <limits>
 
+#include "core/FileLock.h"
 #include "core/SafeFile.h"
 #include "core/StoredText.h"
 
@@ -38,14 +40,29 @@ QByteArray lineSafe(const QByteArray& value) {
     return safe;
 }
 
-bool sameName(const QByteArray& stored, const QString& name) {
-    return decodeStoredText(stored).compare(name, Qt::CaseInsensitive) == 0;
+bool isBlankLine(const QByteArray& line) {
+    for (const char c : line)
+        if (!isBlank(c)) return false;
+    return true;
+}
+
+// A name as names are compared: without regard to case.
+QByteArray foldedName(const QByteArray& stored) {
+    bool ascii = true;
+    for (const char c : stored) ascii = ascii && uchar(c) < 0x80;
+    return ascii ? stored.toLower() : decodeStoredText(stored).toCaseFolded().toUtf8();
+}
+
+QByteArray foldedName(const QString& name) {
+    return name.toCaseFolded().toUtf8();
 }
 
 // The name of a section line "[name]", or no value for any other line.
 std::optional<QByteArray> sectionName(const QByteArray& line) {
+    qsizetype start = 0;
+    while (start < line.size() && isBlank(line[start])) ++start;
+    if (start == line.size() || line[start] != '[') return std::nullopt;
     const QByteArray text = withoutBlanks(line);
-    if (!text.startsWith('[')) return std::nullopt;
     const qsizetype close = text.indexOf(']');
     return withoutBlanks(text.mid(1, close < 0 ? -1 : close - 1));
 }
@@ -61,38 +78,81 @@ std::optional<KeyLine> keyLine(const QByteArray& line) {
     return KeyLine{withoutBlanks(line.left(equals)), line.mid(equals + 1)};
 }
 
-struct Place {
-    qsizetype section = -1;  // the section's line
-    qsizetype key = -1;      // the key's line
-    qsizetype end = -1;      // where a new key of the section goes
-};
-
-// The first section of that name and the first line of that key in it.
-Place find(const QList<QByteArray>& lines, const QString& section, const QString& key) {
-    Place place;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionName(lines[i])) {
-            if (place.section >= 0) break;
-            if (sameName(*name, section)) place.section = place.end = i;
-            continue;
-        }
-        if (place.section < 0) continue;
-        // A new key goes after the section's last non-blank line, before blank separators.
-        if (!withoutBlanks(lines[i]).isEmpty()) place.end = i;
-        const auto entry = keyLine(lines[i]);
-        if (entry && place.key < 0 && sameName(entry->key, key)) place.key = i;
-    }
-    if (place.end >= 0) ++place.end;
-    return place;
+QByteArray keyId(const QByteArray& foldedSection, const QByteArray& foldedKey) {
+    return foldedSection + '\0' + foldedKey;
 }
 
-QList<QByteArray> splitFileLines(const QByteArray& bytes) {
-    QList<QByteArray> lines = bytes.split('\n');
+QList<QByteArray> splitFileLines(QByteArrayView bytes) {
+    // Some editors open a UTF-8 file with a byte-order mark; it is no part of the first line.
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    QList<QByteArray> lines = bytes.toByteArray().split('\n');
     if (lines.last().isEmpty()) lines.removeLast();
     for (QByteArray& line : lines)
         if (line.endsWith('\r')) line.chop(1);
     return lines;
 }
+
+}  // namespace
+
+// The file's lines and where each key and section is, found in one pass when first needed, so
+// reading many keys costs one pass however large the file.
+struct ProfileLines {
+    struct Section {
+        qsizetype line = -1;  // the first section of the name
+        qsizetype end = -1;   // where a new key of it goes: after its last non-blank line
+    };
+
+    explicit ProfileLines(QList<QByteArray> fileLines) : lines(std::move(fileLines)) {}
+
+    QList<QByteArray> lines;
+
+    // The line of the key in the first section of that name that holds it; -1 when none does.
+    qsizetype keyLineOf(const QString& section, const QString& key) {
+        index();
+        return keys_.value(keyId(foldedName(section), foldedName(key)), -1);
+    }
+
+    Section sectionOf(const QString& section) {
+        index();
+        return sections_.value(foldedName(section));
+    }
+
+    // Lines were added or removed: the places are found again when next needed.
+    void linesMoved() { indexed_ = false; }
+
+private:
+    void index() {
+        if (indexed_) return;
+        keys_.clear();
+        sections_.clear();
+        QByteArray current;
+        bool inSection = false;  // lines before the first section belong to none
+        bool firstOfName = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            if (const auto name = sectionName(line)) {
+                current = foldedName(*name);
+                inSection = true;
+                firstOfName = !sections_.contains(current);
+                if (firstOfName) sections_.insert(current, {i, i + 1});
+                continue;
+            }
+            if (!inSection) continue;
+            if (firstOfName && !isBlankLine(line)) sections_[current].end = i + 1;
+            if (const auto entry = keyLine(line)) {
+                const QByteArray id = keyId(current, foldedName(entry->key));
+                if (!keys_.contains(id)) keys_.insert(id, i);
+            }
+        }
+        indexed_ = true;
+    }
+
+    bool indexed_ = false;
+    QHash<QByteArray, qsizetype> keys_;
+    QHash<QByteArray, Section> sections_;
+};
+
+namespace {
 
 std::optional<int> digitValue(QChar c, int base) {
     const char16_t u = c.unicode();
@@ -139,29 +199,33 @@ QString cutToLength(const QString& text, int characters) {
     return text.left(end);
 }
 
-std::optional<QByteArray> valueIn(const QList<QByteArray>& lines, const QString& section,
+std::optional<QByteArray> valueIn(ProfileLines& contents, const QString& section,
                                   const QString& key) {
-    const Place place = find(lines, section, key);
-    if (place.key < 0) return std::nullopt;
-    return unquoted(withoutBlanks(keyLine(lines[place.key])->value));
+    const qsizetype line = contents.keyLineOf(section, key);
+    if (line < 0) return std::nullopt;
+    return unquoted(withoutBlanks(keyLine(contents.lines[line])->value));
 }
 
-// Replaces the key's line, else adds it at the end of its section, adding the section at the
-// end of the file when it is missing.
-void setValueIn(QList<QByteArray>& lines, const QString& section, const QString& key,
+// Replaces the key's line, else adds it at the end of the first section of its name, adding the
+// section at the end of the file when it is missing. Whether anything changed.
+bool setValueIn(ProfileLines& contents, const QString& section, const QString& key,
                 const QByteArray& value) {
-    const Place place = find(lines, section, key);
-    if (place.key >= 0) {
-        lines[place.key] = keyLine(lines[place.key])->key + '=' + lineSafe(value);
-        return;
+    QList<QByteArray>& lines = contents.lines;
+    if (const qsizetype at = contents.keyLineOf(section, key); at >= 0) {
+        const QByteArray line = keyLine(lines[at])->key + '=' + lineSafe(value);
+        if (lines[at] == line) return false;
+        lines[at] = line;
+        return true;
     }
     const QByteArray line = key.toUtf8() + '=' + lineSafe(value);
-    if (place.section >= 0) {
+    if (const ProfileLines::Section place = contents.sectionOf(section); place.line >= 0) {
         lines.insert(place.end, line);
     } else {
         lines.append('[' + section.toUtf8() + ']');
         lines.append(line);
     }
+    contents.linesMoved();
+    return true;
 }
 
 QByteArray joinedLines(const QList<QByteArray>& lines) {
@@ -174,14 +238,15 @@ QByteArray joinedLines(const QList<QByteArray>& lines) {
 
 std::optional<QByteArray> profileValue(const QByteArray& fileBytes, const QString& section,
                                        const QString& key) {
-    return valueIn(splitFileLines(fileBytes), section, key);
+    ProfileLines contents(splitFileLines(fileBytes));
+    return valueIn(contents, section, key);
 }
 
 QByteArray withProfileValue(const QByteArray& fileBytes, const QString& section, const QString& key,
                             const QByteArray& value) {
-    QList<QByteArray> lines = splitFileLines(fileBytes);
-    setValueIn(lines, section, key, value);
-    return joinedLines(lines);
+    ProfileLines contents(splitFileLines(fileBytes));
+    setValueIn(contents, section, key, value);
+    return joinedLines(contents.lines);
 }
 
 QString profileString(const QByteArray& value) {
@@ -197,17 +262,33 @@ QByteArray valueReadBack(const QByteArray& value) {
 }
 
 ProfileFile::ProfileFile(const QString& path) : path_(path) {}
+ProfileFile::~ProfileFile() = default;
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 
-std::optional<QList<QByteArray>> ProfileFile::loadLines() const {
-    if (heldLines_) return heldLines_;
+ProfileFile ProfileFile::snapshot() const {
+    ProfileFile copy(path_);
+    copy.isSnapshot_ = true;
+    const std::shared_ptr<ProfileLines> now = contents();
+    if (now) copy.snapshot_ = std::make_shared<ProfileLines>(*now);
+    return copy;
+}
+
+std::shared_ptr<ProfileLines> ProfileFile::loadContents() const {
     QFile file(path_);
-    if (!file.exists()) return QList<QByteArray>{};
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return splitFileLines(file.readAll());
+    if (!file.exists()) return std::make_shared<ProfileLines>(QList<QByteArray>{});
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    return std::make_shared<ProfileLines>(splitFileLines(file.readAll()));
+}
+
+std::shared_ptr<ProfileLines> ProfileFile::contents() const {
+    if (held_) return held_;
+    if (isSnapshot_) return snapshot_;
+    return loadContents();
 }
 
 std::optional<QByteArray> ProfileFile::readValue(const QString& section, const QString& key) const {
-    const auto lines = loadLines();
+    const std::shared_ptr<ProfileLines> lines = contents();
     if (!lines) return std::nullopt;
     return valueIn(*lines, section, key);
 }
@@ -248,31 +329,65 @@ void ProfileFile::writeBytes(const QString& section, const QString& key, const Q
 }
 
 void ProfileFile::writeValue(const QString& section, const QString& key, const QByteArray& value) {
-    // A file that is there but unreadable would be replaced by this one key: refuse instead.
-    auto lines = loadLines();
-    if (!lines) throw writeError();
-    setValueIn(*lines, section, key, value);
-    if (heldLines_)
-        heldLines_ = std::move(*lines);
-    else
-        saveLines(*lines);
+    update([&](ProfileFile& file) {
+        file.heldChanged_ = setValueIn(*file.held_, section, key, value) || file.heldChanged_;
+    });
+}
+
+std::unique_ptr<FileLock> ProfileFile::lock() const {
+    auto taken = std::make_unique<FileLock>(path_);
+    if (taken->failure().isEmpty()) return taken;
+    // A folder where the lock cannot be made refuses the file as well: the usual text then.
+    if (!taken->busy()) throw writeError();
+    throw ProfileWriteError(writeError().text() + '\n' + taken->failure());
 }
 
 void ProfileFile::holdWrites() {
-    auto lines = loadLines();
+    std::unique_ptr<FileLock> taken = lock();
+    // A file that is there but unreadable would be replaced by the keys written: refuse instead.
+    std::shared_ptr<ProfileLines> lines = loadContents();
     if (!lines) throw writeError();
-    heldLines_ = std::move(*lines);
+    held_ = std::move(lines);
+    heldLock_ = std::move(taken);
+    heldChanged_ = false;
+}
+
+void ProfileFile::dropHeldWrites() {
+    held_.reset();
+    heldLock_.reset();
+    heldChanged_ = false;
 }
 
 void ProfileFile::saveHeldWrites() {
-    if (!heldLines_) return;
-    const QList<QByteArray> lines = std::move(*heldLines_);
-    heldLines_.reset();
-    saveLines(lines);
+    if (!held_) return;
+    const std::shared_ptr<ProfileLines> lines = held_;
+    const bool changed = heldChanged_;
+    // The lock goes whatever the save does; a failed save leaves the file as it was.
+    struct Release {
+        ProfileFile& file;
+        ~Release() { file.dropHeldWrites(); }
+    } release{*this};
+    if (changed) saveContents(*lines);
+    if (isSnapshot_) snapshot_ = lines;
 }
 
-void ProfileFile::saveLines(const QList<QByteArray>& lines) const {
-    if (!writeFileSafely(path_, joinedLines(lines),
+void ProfileFile::update(const std::function<void(ProfileFile&)>& change) {
+    if (held_) {
+        change(*this);
+        return;
+    }
+    holdWrites();
+    try {
+        change(*this);
+    } catch (...) {
+        dropHeldWrites();
+        throw;
+    }
+    saveHeldWrites();
+}
+
+void ProfileFile::saveContents(const ProfileLines& contents) const {
+    if (!writeFileSafely(path_, joinedLines(contents.lines),
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner)
              .isEmpty())
         throw writeError();

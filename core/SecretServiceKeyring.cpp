@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/OffThread.h"
 
 namespace {
 
@@ -37,8 +41,9 @@ QThread* keyringThread = nullptr;
 
 void endKeyringThread() {
     keyringThread->quit();
-    keyringThread->wait();
-    delete keyringThread;
+    // A request stuck in the keyring library must not hold the program's end: the thread is
+    // then left to the process's exit.
+    if (keyringThread->wait(QDeadlineTimer(std::chrono::milliseconds(500)))) delete keyringThread;
     keyringThread = nullptr;
 }
 
@@ -58,23 +63,49 @@ QObject* onKeyringThread() {
     return context;
 }
 
+// The outcome of one request, given by the job on the keyring's thread, or given up on.
+template <class Outcome>
+struct PendingAnswer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Outcome> outcome;
+    bool abandoned = false;
+};
+
+// A key of the work's stop of its own, beside the connections'.
+constexpr int kKeyringWaitKey = -2;
+
 // Makes the job on the keyring's thread, starts it there and waits for its outcome, at most
-// `patience`; `fallback` when it did not come in time. Such a job cannot be cancelled: it is left
-// to end and delete itself on that thread.
+// `patience` and never past a stop of the work it runs for; `fallback` when it did not come in
+// time. Such a job cannot be cancelled: it is left to end and delete itself on that thread.
 template <class Outcome>
 Outcome ask(std::chrono::milliseconds patience, Outcome fallback,
             std::function<QKeychain::Job*()> makeJob, Outcome (*outcome)(const QKeychain::Job&)) {
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    std::future<Outcome> answer = promise->get_future();
-    QMetaObject::invokeMethod(onKeyringThread(), [promise, makeJob, outcome] {
+    const auto pending = std::make_shared<PendingAnswer<Outcome>>();
+    const std::shared_ptr<WorkStop> stop = currentWorkStop();
+    if (stop && !stop->watch(kKeyringWaitKey, [pending] {
+            const std::lock_guard lock(pending->mutex);
+            pending->abandoned = true;
+            pending->changed.notify_all();
+        }))
+        return fallback;
+    QMetaObject::invokeMethod(onKeyringThread(), [pending, makeJob, outcome] {
         QKeychain::Job* job = makeJob();
-        QObject::connect(
-            job, &QKeychain::Job::finished, job,
-            [promise, outcome](QKeychain::Job* done) { promise->set_value(outcome(*done)); });
+        QObject::connect(job, &QKeychain::Job::finished, job,
+                         [pending, outcome](QKeychain::Job* done) {
+                             const std::lock_guard lock(pending->mutex);
+                             pending->outcome = outcome(*done);
+                             pending->changed.notify_all();
+                         });
         job->start();
     });
-    if (answer.wait_for(patience) != std::future_status::ready) return fallback;
-    return answer.get();
+    std::unique_lock lock(pending->mutex);
+    pending->changed.wait_for(lock, patience,
+                              [&] { return pending->outcome.has_value() || pending->abandoned; });
+    const Outcome answer = pending->outcome.value_or(fallback);
+    lock.unlock();
+    if (stop) stop->forget(kKeyringWaitKey);
+    return answer;
 }
 
 }  // namespace

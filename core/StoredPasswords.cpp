@@ -18,23 +18,34 @@ StoredPasswords::StoredPasswords(Keyring& keyring, QObject* parent)
     : QObject(parent), keeper_(keyring) {}
 
 StoredPasswords::~StoredPasswords() {
-    if (fetch_) fetch_->wait();
+    if (!fetch_) return;
+    fetchStop_->stop();
+    fetch_->wait();
 }
 
 void StoredPasswords::startFetch(const MailSettings& fromFile) {
     smtp_ = smtpAccount(fromFile);
     pop3_ = pop3Account(fromFile);
+    fetchStop_ = std::make_shared<WorkStop>();
     fetch_.reset(QThread::create([this] {
-        keeper_.fetch(smtp_);
-        keeper_.fetch(pop3_);
+        runStoppably(fetchStop_, [this] {
+            keeper_.fetch(smtp_);
+            keeper_.fetch(pop3_);
+        });
     }));
     connect(fetch_.get(), &QThread::finished, this, &StoredPasswords::tell);
     fetch_->start();
 }
 
-void StoredPasswords::finishFetch() {
+void StoredPasswords::finishFetch(QDeadlineTimer deadline) {
     if (!fetch_) return;
-    if (!fetch_->isFinished()) runOffUiThread([this] { fetch_->wait(); });
+    try {
+        if (!fetch_->isFinished()) runOffUiThread([this, deadline] { fetch_->wait(deadline); });
+    } catch (const WorkAbandoned&) {
+        // The program is ending: the reading is given up below all the same.
+    }
+    fetchStop_->stop();
+    fetch_->wait();
     tell();
 }
 
@@ -44,13 +55,19 @@ void StoredPasswords::tell() {
     emit fetched(smtp_.password, pop3_.password);
 }
 
-void StoredPasswords::store(MailSettings& toFile) {
+void StoredPasswords::store(MailSettings& toFile, QDeadlineTimer deadline) {
     bool smtpTaken = false;
     bool pop3Taken = false;
-    runOffUiThread([&] {
-        smtpTaken = keeper_.store(smtpAccount(toFile));
-        pop3Taken = keeper_.store(pop3Account(toFile));
-    });
+    try {
+        runOffUiThread(
+            [&] {
+                smtpTaken = keeper_.store(smtpAccount(toFile));
+                pop3Taken = keeper_.store(pop3Account(toFile));
+            },
+            deadline);
+    } catch (const WorkAbandoned&) {
+        // The keyring did not answer in time: what it did not take stays in the file.
+    }
     if (smtpTaken) toFile.smtpPassword.clear();
     if (pop3Taken) toFile.pop3Password.clear();
 }

@@ -121,6 +121,8 @@ const std::vector<Binding>& bindings() {
                    field(&StoredSettings::desk, &DeskSettings::height), defaults.desk.height),
         integerKey(r, QStringLiteral("AutoRecup"),
                    field(&StoredSettings::desk, &DeskSettings::periodMinutes), 0),
+        flagKey(r, QStringLiteral("AnnounceNew"),
+                field(&StoredSettings::mail, &MailSettings::announceArrivals), true),
     };
     return all;
 }
@@ -128,16 +130,17 @@ const std::vector<Binding>& bindings() {
 }  // namespace
 
 StoredSettings readSettings(const ProfileFile& file) {
+    const ProfileFile once = file.snapshot();
     StoredSettings settings;
-    for (const Binding& binding : bindings()) binding.read(file, settings);
+    for (const Binding& binding : bindings()) binding.read(once, settings);
     return settings;
 }
 
 void writeSettings(ProfileFile& file, const StoredSettings& settings) {
     StoredSettings values = settings;
-    file.holdWrites();
-    for (const Binding& binding : bindings()) binding.write(file, values);
-    file.saveHeldWrites();
+    file.update([&](ProfileFile& current) {
+        for (const Binding& binding : bindings()) binding.write(current, values);
+    });
 }
 
 QList<int> readColumnWidths(const ProfileFile& file, int count) {

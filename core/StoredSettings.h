@@ -35,10 +35,12 @@ struct StoredSettings {
     DeskSettings desk;
 };
 
-// Every key in file order, each with its default when missing or unreadable.
+// Every key in file order, each with its default when missing or unreadable; the file is read
+// once.
 StoredSettings readSettings(const ProfileFile& file);
-// Every key in file order, all in one whole-file write; when it fails (ProfileWriteError) the
-// file stays as it was.
+// Every key in file order, all in one whole-file write on top of the file as it stands on disk
+// (what another process wrote meanwhile stays); when it fails (ProfileWriteError) the file stays
+// as it was.
 void writeSettings(ProfileFile& file, const StoredSettings& settings);
 
 // The received list's column widths, section "Reception": "postab1" holds the first titled

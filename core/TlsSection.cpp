@@ -21,8 +21,12 @@ TlsRecord readTlsRecord(const ProfileFile& file, const QString& endpoint) {
 }
 
 void rememberTls(ProfileFile& file, const QString& endpoint) {
-    if (!readTlsRecord(file, endpoint).reachedOverTls)
-        file.writeString(kSection, keyOf(endpoint), kReachedValue);
+    // Checked on the file as it stands under the lock: a fingerprint another process stored
+    // meanwhile stays.
+    file.update([&](ProfileFile& current) {
+        if (!readTlsRecord(current, endpoint).reachedOverTls)
+            current.writeString(kSection, keyOf(endpoint), kReachedValue);
+    });
 }
 
 void trustCertificate(ProfileFile& file, const QString& endpoint, const QString& fingerprint) {

@@ -15,13 +15,15 @@ struct TlsRecord {
     bool operator==(const TlsRecord&) const = default;
 };
 
-// The section "TLS" of the settings file: one key "Host <host:port>" per server, valued "TLS"
+// The sections "TLS" of the settings file (every one is read, as a hand-edited file may hold
+// two): one key "Host <host:port>" per server, valued "TLS"
 // when it was reached over TLS, or with the fingerprint of the certificate the user trusts for it
 // (which was reached over TLS too). "Host " comes first because a key opening with "[", as an
 // IPv6 address does, would read as a section. Deleting a server's line makes it forgotten.
 // Older versions of the program keep the section as an unknown one.
 TlsRecord readTlsRecord(const ProfileFile& file, const QString& endpoint);
-// Both write at once and throw ProfileWriteError as the file's other writes do.
+// Both write at once, changing only the server's line of the file as it stands on disk, and
+// throw ProfileWriteError as the file's other writes do.
 // A trusted fingerprint stays: it already says the server was reached over TLS.
 void rememberTls(ProfileFile& file, const QString& endpoint);
 void trustCertificate(ProfileFile& file, const QString& endpoint, const QString& fingerprint);

@@ -83,7 +83,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     smtpAccessList_ = fixedList(fields, "smtpAccessList", smtpAccessNames());
     smtpAccessList_->setAccessibleName(QStringLiteral("SMTP access mode"));
     smtpAccessList_->setCurrentIndex(-1);  // the settings file chooses the mode
-    // Its column must leave room for the longest mode, which the labels' columns could take.
+    // Wide enough for the longest mode.
     smtpAccessList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     smtpAccessList_->setMinimumWidth(smtpAccessList_->sizeHint().width());
     smtpUserField_ = textField(fields, "smtpUserField", QStringLiteral("SMTP user"));
@@ -100,6 +100,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     charsetList_ = fixedList(fields, "charsetList", characterSetNames());
     charsetList_->setAccessibleName(QStringLiteral("Characters set"));
     charsetList_->setCurrentIndex(0);
+    announceBox_ = new QCheckBox(QStringLiteral("Announce new velkins on the desktop"), fields);
+    announceBox_->setObjectName(QStringLiteral("announceBox"));
+    announceBox_->setFont(look::arial(13, true));
+    announceBox_->setChecked(true);
 
     // Rows: column 0 holds headings and group labels, column 1 short labels, column 2 fields.
     int row = 0;
@@ -117,8 +121,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     QFont underlined = accessLabel->font();
     underlined.setUnderline(true);
     accessLabel->setFont(underlined);
-    grid->addWidget(accessLabel, row, 0, 1, 2);
-    grid->addWidget(smtpAccessList_, row++, 2);
+    // The list reaches into the short labels' column, so that its longest mode fits inside
+    // the dialog's fixed width.
+    grid->addWidget(accessLabel, row, 0);
+    grid->addWidget(smtpAccessList_, row++, 1, 1, 2);
     grid->addWidget(look::label(QStringLiteral("SMTP\nIdentification"), fields), row, 0, 2, 1);
     grid->addWidget(look::label(QStringLiteral("User"), fields, smtpUserField_), row, 1);
     grid->addWidget(smtpUserField_, row++, 2);
@@ -140,6 +146,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     grid->addWidget(look::label(QStringLiteral("Characters set"), fields, charsetList_, true), row,
                     0, 1, 2);
     grid->addWidget(charsetList_, row++, 2);
+    // In the room left below, so that no control above it moves.
+    grid->addWidget(announceBox_, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
 
     titleStrip_ = new look::TitleStrip(body);
@@ -171,6 +179,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(pop3UserField_, pop3PasswordField_);
     setTabOrder(pop3PasswordField_, confirmBox_);
     setTabOrder(confirmBox_, charsetList_);
+    setTabOrder(charsetList_, announceBox_);
 
     connect(helpButton_, &QPushButton::clicked, this, &SettingsDialog::showHelp);
     connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::cancel);
@@ -190,6 +199,7 @@ MailSettings SettingsDialog::values() const {
     settings.pop3Password = pop3PasswordField_->text();
     settings.confirmBeforeSending = confirmBox_->isChecked();
     settings.charsetIndex = charsetList_->currentIndex();
+    settings.announceArrivals = announceBox_->isChecked();
     return settings;
 }
 
@@ -211,6 +221,7 @@ void SettingsDialog::restore(const MailSettings& settings) {
     pop3PasswordField_->setText(settings.pop3Password);
     confirmBox_->setChecked(settings.confirmBeforeSending);
     selectIndex(charsetList_, settings.charsetIndex);
+    announceBox_->setChecked(settings.announceArrivals);
 }
 
 void SettingsDialog::fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password) {

@@ -48,6 +48,7 @@ private:
     QLineEdit* pop3PasswordField_ = nullptr;
     QCheckBox* confirmBox_ = nullptr;
     QComboBox* charsetList_ = nullptr;
+    QCheckBox* announceBox_ = nullptr;  // a desktop notice for velkins that arrive unwatched
     look::TitleStrip* titleStrip_ = nullptr;
     look::FlatButton* helpButton_ = nullptr;
     look::FlatButton* cancelButton_ = nullptr;

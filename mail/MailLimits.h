@@ -16,6 +16,10 @@ inline constexpr int kMaxReplyLines = 1'000;
 inline constexpr int kMaxHeaderLines = 10'000;
 inline constexpr int kMaxHeaderBytes = 1024 * 1024;
 
+// A unique id is at most 70 characters (RFC 1939 7); a longer one is not kept, so a listing
+// costs a bounded amount of memory per message.
+inline constexpr int kMaxUniqueIdBytes = 70;
+
 // A server's line quoted in an error is cut to this many characters: real refusals say what
 // they mean in far fewer, and the error box stays readable whatever a hostile server sends.
 inline constexpr int kMaxShownServerCharacters = 300;

@@ -1,7 +1,5 @@
 #include "mail/MailTexts.h"
 
-#include <netdb.h>
-
 #include <cerrno>
 
 #include "mail/MailError.h"
@@ -11,8 +9,9 @@ QString connectionClosedText() {
     return QStringLiteral("La connexion s'est terminée proprement.");
 }
 
-int hostNotFoundError() {
-    return EAI_NONAME;
+QString hostNotFoundText(const QString& host) {
+    if (host.isEmpty()) return QStringLiteral("No server name is set.");
+    return QStringLiteral("Cannot find the server \"%1\".").arg(host);
 }
 
 namespace {
@@ -41,8 +40,6 @@ QString describe(int errorNumber) {
             return QStringLiteral("Adresse demandée non disponible.");
         case EAFNOSUPPORT:
             return QStringLiteral("Famille d'adresses non prise en charge.");
-        case EAI_NONAME:
-            return QString();
         default:
             return QStringLiteral("Erreur réseau.");
     }

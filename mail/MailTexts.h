@@ -9,9 +9,8 @@
 QString connectionClosedText();
 // "Erreur de socket # <number>\r\n<description>", numbers being Linux errno values.
 QString socketErrorText(int errorNumber);
-// A host name that does not resolve is reported with the resolver's "no such name" number
-// (EAI_NONAME, negative, as no errno value means it) and an empty description.
-int hostNotFoundError();
+// The server's name, as typed, could not be looked up.
+QString hostNotFoundText(const QString& host);
 // An operation on a session whose connection is already closed.
 QString notConnectedText();
 

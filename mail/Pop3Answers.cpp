@@ -45,3 +45,27 @@ TopAnswerReader::Progress TopAnswerReader::feed(const QByteArray& line) {
     }
     return Progress::Failed;
 }
+
+bool isUsableUniqueId(QByteArrayView id) {
+    if (id.isEmpty() || id.size() > kMaxUniqueIdBytes) return false;
+    for (const char c : id)
+        if (c < 0x21 || c > 0x7E) return false;
+    return true;
+}
+
+std::optional<UniqueIdLine> uniqueIdLineOf(const QByteArray& line) {
+    const QByteArray trimmed = trimmedReplyLine(line);
+    const qsizetype blank = trimmed.indexOf(' ');
+    if (blank <= 0) return std::nullopt;
+    const QByteArray number = trimmed.left(blank);
+    for (const char c : number)
+        if (c < '0' || c > '9') return std::nullopt;
+    bool fits = false;
+    const int message = number.toInt(&fits);
+    if (!fits || message < 1) return std::nullopt;
+    qsizetype idStart = blank;
+    while (idStart < trimmed.size() && trimmed[idStart] == ' ') ++idStart;
+    const QByteArray id = trimmed.mid(idStart);
+    if (!isUsableUniqueId(id)) return std::nullopt;
+    return UniqueIdLine{message, id};
+}

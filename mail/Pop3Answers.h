@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
+#include <optional>
 
 // The parts of POP3 answers read without a connection, so tests and fuzzers reach them directly.
 
@@ -32,3 +34,18 @@ private:
     qsizetype keptBytes_ = 0;
     int linesSeen_ = 0;
 };
+
+// One line of a UIDL listing (RFC 1939 7): a message number and the id the server keeps for it.
+struct UniqueIdLine {
+    int message = 0;
+    QByteArray id;
+    bool operator==(const UniqueIdLine&) const = default;
+};
+
+// Whether `id` is one RFC 1939 allows: 1 to 70 characters, each from 0x21 to 0x7E. Anything else
+// cannot be told apart from a server's mistake, so it identifies nothing.
+bool isUsableUniqueId(QByteArrayView id);
+
+// Reads a listing line, "<n> <id>" (blanks around it dropped). None when the number is not a
+// whole number from 1, no id follows, or the id is not usable: that message then has no id.
+std::optional<UniqueIdLine> uniqueIdLineOf(const QByteArray& line);

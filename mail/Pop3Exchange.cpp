@@ -58,16 +58,38 @@ void stopWhenDisconnected(const LineTransport& transport, bool read, const QStri
     if (!read && !transport.isOpen()) throw MailError(failure);
 }
 
-QList<QByteArray> askCapabilities(LineTransport& transport) {
+std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count) {
+    transport.writeLine("UIDL");
+    if (readReply(transport).code != kPositiveCode) return std::nullopt;
+    QList<UniqueIdLine> listing;
+    listing.reserve(qMax(count, 0));
+    // A listing names each message once; the slack tolerates a careless server and still ends
+    // an endless answer.
+    const qint64 maxLines = qint64(qMax(count, 0)) + kMaxReplyLines;
+    for (qint64 read = 0; read < maxLines; ++read) {
+        const QByteArray line = trimmedReplyLine(transport.readLine());
+        if (line == ".") return listing;
+        if (std::optional<UniqueIdLine> entry = uniqueIdLineOf(line)) listing.append(*entry);
+    }
+    transport.close();
+    throw MailError(replyTooLongText());
+}
+
+QList<QByteArray> askCapabilities(LineTransport& transport, QList<QByteArray>* saslMechanisms) {
     transport.writeLine("CAPA");
     QList<QByteArray> names;
+    if (saslMechanisms) saslMechanisms->clear();
     if (readReply(transport).code != kPositiveCode) return names;
     // A capability list names a dozen items; this prevents endless answers.
     for (int read = 0; read < kMaxReplyLines; ++read) {
         const QByteArray line = trimmedReplyLine(transport.readLine());
         if (line == ".") return names;
         // Each line is a capability name, perhaps followed by its parameters.
-        names.append(line.split(' ').constFirst().toUpper());
+        QList<QByteArray> words = line.toUpper().split(' ');
+        words.removeAll(QByteArray());
+        if (words.isEmpty()) continue;
+        names.append(words.takeFirst());
+        if (saslMechanisms && names.constLast() == "SASL") *saslMechanisms += words;
     }
     transport.close();
     throw MailError(replyTooLongText());

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 
+#include "mail/Pop3Answers.h"
 #include "mail/ServerReply.h"
 
 class LineTransport;
@@ -25,10 +27,18 @@ bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines, QString& 
 // that header), whatever count STAT gave.
 void stopWhenDisconnected(const LineTransport& transport, bool read, const QString& failure);
 
-// Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
-// refuses the command. Throws MailError on a network failure, and on a list without end after
+// Asks "UIDL" for the whole mailbox of `count` messages (STAT's) and reads the listing: its
+// usable lines in the order sent, the others dropped. None when the server refuses the command.
+// Throws MailError on a network failure, and on a listing longer than the mailbox allows after
 // closing the connection (the rest of it would be taken for later answers).
-QList<QByteArray> askCapabilities(LineTransport& transport);
+std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count);
+
+// Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
+// refuses the command. The mechanisms of its "SASL" line go to `saslMechanisms` when given.
+// Throws MailError on a network failure, and on a list without end after closing the
+// connection (the rest of it would be taken for later answers).
+QList<QByteArray> askCapabilities(LineTransport& transport,
+                                  QList<QByteArray>* saslMechanisms = nullptr);
 
 // Asks "CAPA" (RFC 2449) and tells whether the server lists PIPELINING. A refusal, an answer
 // that cannot be followed or a network failure count as not offered; the latter two leave the

@@ -15,13 +15,13 @@ struct Owed {
 
 class PipelinedReading {
 public:
-    PipelinedReading(LineTransport& transport, int count, const HeaderExamination& examine,
-                     WindowLimits limits)
-        : transport_(transport), count_(count), examine_(examine), window_(limits) {}
+    PipelinedReading(LineTransport& transport, const QList<int>& messages,
+                     const HeaderExamination& examine, WindowLimits limits)
+        : transport_(transport), messages_(messages), examine_(examine), window_(limits) {}
 
     void run() {
         try {
-            while (next_ <= count_ || !deletions_.isEmpty() || !window_.isEmpty()) {
+            while (next_ < messages_.size() || !deletions_.isEmpty() || !window_.isEmpty()) {
                 if (window_.wantsMore()) sendAhead();
                 readOldestAnswer();
             }
@@ -41,8 +41,8 @@ private:
             deletions_.removeFirst();
             deleting = true;
         }
-        while (next_ <= count_ &&
-               window_.admit({Owed::Kind::Header, next_}, topCommand(next_), batch))
+        while (next_ < messages_.size() && window_.admit({Owed::Kind::Header, messages_[next_]},
+                                                         topCommand(messages_[next_]), batch))
             ++next_;
         if (deleting && !transport_.isOpen()) throw MailError(notConnectedText());
         // Headers asked on a closed connection fail one by one as their answers are read,
@@ -92,16 +92,16 @@ private:
     }
 
     LineTransport& transport_;
-    const int count_;
+    const QList<int>& messages_;
     const HeaderExamination& examine_;
     PipelineWindow<Owed> window_;
-    int next_ = 1;          // the next message whose TOP is still to be sent
+    qsizetype next_ = 0;    // where in messages_ the TOP commands still to be sent begin
     QList<int> deletions_;  // DELE commands waiting for room in the window
 };
 
 }  // namespace
 
-void readHeadersPipelined(LineTransport& transport, int count, const HeaderExamination& examine,
-                          WindowLimits limits) {
-    PipelinedReading(transport, count, examine, limits).run();
+void readHeadersPipelined(LineTransport& transport, const QList<int>& messages,
+                          const HeaderExamination& examine, WindowLimits limits) {
+    PipelinedReading(transport, messages, examine, limits).run();
 }

@@ -30,12 +30,11 @@ private:
 // the time stopped falling; 64 leaves room for a slower server.
 inline constexpr WindowLimits kPop3Window{64, 4096};
 
-// Reads the headers of messages 1 to count of a server that offers PIPELINING: the TOP commands
-// go out ahead of their answers, within `limits`, and the DELE commands of the messages the
-// caller wants deleted join them. Each answer is matched to its command in order; a TOP
-// answer that is refused or malformed fails only its own message. A refused DELE (as
-// DeletionFailed), one that cannot be sent as the connection is gone, or a TOP answer cut off
-// with the connection, throws MailError once the answers still owed are read, so the session
-// stays in step.
-void readHeadersPipelined(LineTransport& transport, int count, const HeaderExamination& examine,
-                          WindowLimits limits = kPop3Window);
+// Reads the headers of `messages`, in that order, from a server that offers PIPELINING: the TOP
+// commands go out ahead of their answers, within `limits`, and the DELE commands of the messages
+// the caller wants deleted join them. Each answer is matched to its command in order; a TOP answer
+// that is refused or malformed fails only its own message. A refused DELE (as DeletionFailed), one
+// that cannot be sent as the connection is gone, or a TOP answer cut off with the connection,
+// throws MailError once the answers still owed are read, so the session stays in step.
+void readHeadersPipelined(LineTransport& transport, const QList<int>& messages,
+                          const HeaderExamination& examine, WindowLimits limits = kPop3Window);

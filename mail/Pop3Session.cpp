@@ -4,6 +4,7 @@
 
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
+#include "mail/OAuthSasl.h"
 #include "mail/Pop3Answers.h"
 #include "mail/Pop3Exchange.h"
 #include "mail/ServerAddress.h"
@@ -19,7 +20,9 @@ struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
     // The CAPA answer of this connection while it still holds (RFC 2595: not after STLS).
     std::optional<QList<QByteArray>> capabilities;
+    QList<QByteArray> saslMechanisms;  // of the same answer
     Pop3Settings settings;
+    HostPort where;
     QString greeting;
     bool tlsReached = false;
 
@@ -33,11 +36,36 @@ struct Pop3Session::Impl {
         return readOkReply(*transport);
     }
 
+    void askCapabilities() { capabilities = ::askCapabilities(*transport, &saslMechanisms); }
+
+    // OAUTHBEARER when the SASL line offers it, else XOAUTH2: the big providers take it even
+    // where they list no SASL line.
+    void logInWithAccessToken() {
+        currentCapabilities();
+        QStringList offered;
+        for (const QByteArray& name : saslMechanisms) offered.append(QString::fromLatin1(name));
+        const auto mechanism = chooseOAuthMechanism(offered);
+        if (!mechanism && !offered.isEmpty())
+            throw MailError(
+                QStringLiteral("The POP3 server offers no OAuth log-in (OAUTHBEARER or XOAUTH2)."));
+        logInWithToken(*transport, MailProtocol::Pop3, mechanism.value_or(OAuthMechanism::XOAuth2),
+                       settings.user, where, settings.accessToken);
+    }
+
     void requireConnected() const {
         if (!transport->isOpen()) throw MailError(notConnectedText());
     }
 
     void quit() { quitAndClose(*transport); }
+
+    // The CAPA answer, asked again when the one read before a TLS start no longer holds.
+    const QList<QByteArray>& currentCapabilities() {
+        if (!capabilities) {
+            requireConnected();
+            askCapabilities();
+        }
+        return *capabilities;
+    }
 
     // Runs one step of the connect; a failure ends the connection with "Quit".
     template <typename Step>
@@ -56,7 +84,7 @@ struct Pop3Session::Impl {
 
     // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
     void upgradeWhenOffered(const TlsTrust& trust, const QString& endpoint) {
-        capabilities = askCapabilities(*transport);
+        askCapabilities();
         if (capabilities->contains("STLS")) {
             transport->writeLine("STLS");
             const ServerReply reply = readReply(*transport);
@@ -65,7 +93,11 @@ struct Pop3Session::Impl {
                 startTls(trust);
                 return;
             }
-            if (!trust.requireTls) failWithReply(reply);
+            if (!trust.requireTls) {
+                // Not a refused log-in: what is missing is the secure connection.
+                const QString text = textFromServer(reply.lastLine());
+                throw MailError(text, text, MailFailure::TlsRefused);
+            }
             throw MailError(tlsRequiredText(
                 endpoint, QStringLiteral("it refused STLS: ") + textFromServer(reply.lastLine())));
         }
@@ -99,13 +131,18 @@ void Pop3Session::connect(const Pop3Settings& settings, const TlsTrust& trust) {
 
 void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
     requireOneLine(settings.user, QStringLiteral("user name"));
-    requireOneLine(settings.password, QStringLiteral("password"));
+    if (settings.accessToken.isEmpty())
+        requireOneLine(settings.password, QStringLiteral("password"));
+    else
+        requireUsableToken(settings.accessToken);
     d->transport->close();
     d->capabilities.reset();
+    d->saslMechanisms.clear();
     d->greeting.clear();
     d->settings = settings;
     d->tlsReached = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
+    d->where = address.where;
     d->transport->open(address.where);
     d->closingOnFailure([&] {
         if (address.implicitTls) d->startTls(trust);
@@ -119,6 +156,10 @@ void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
 void Pop3Session::logIn() {
     d->requireConnected();
     d->closingOnFailure([this] {
+        if (!d->settings.accessToken.isEmpty()) {
+            d->logInWithAccessToken();
+            return;
+        }
         d->expectOk("USER " + d->settings.user.toUtf8());
         d->expectOk("PASS " + d->settings.password.toUtf8());
     });
@@ -140,15 +181,22 @@ void Pop3Session::deleteMessage(int n) {
 }
 
 void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
-    // An empty mailbox needs no command at all.
-    if (count <= 0) return;
+    QList<int> messages;
+    messages.reserve(qMax(count, 0));
+    for (int n = 1; n <= count; ++n) messages.append(n);
+    readHeaders(messages, examine);
+}
+
+void Pop3Session::readHeaders(const QList<int>& messages, const HeaderExamination& examine) {
+    // An empty mailbox, or nothing new in it, needs no command at all.
+    if (messages.isEmpty()) return;
     const bool pipelining =
         d->capabilities ? d->capabilities->contains("PIPELINING") : offersPipelining(*d->transport);
     if (pipelining) {
-        readHeadersPipelined(*d->transport, count, examine);
+        readHeadersPipelined(*d->transport, messages, examine);
         return;
     }
-    for (int n = 1; n <= count; ++n) {
+    for (const int n : messages) {
         QList<QByteArray> lines;
         QString failure;
         const bool read = d->readOneHeader(n, lines, failure);
@@ -161,6 +209,14 @@ void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
             throw DeletionFailed(failure, n);
         }
     }
+}
+
+std::optional<QList<UniqueIdLine>> Pop3Session::uniqueIds(int count) {
+    const QList<QByteArray>& offered = d->currentCapabilities();
+    // RFC 2449: a server that lists its capabilities lists UIDL when it has it. One that refuses
+    // CAPA (an empty list) may still know the command, and says so by its answer.
+    if (!offered.isEmpty() && !offered.contains("UIDL")) return std::nullopt;
+    return askUniqueIds(*d->transport, count);
 }
 
 void Pop3Session::disconnect() {
@@ -180,11 +236,12 @@ const QString& Pop3Session::greeting() const {
 }
 
 QList<QByteArray> Pop3Session::capabilities() {
-    if (!d->capabilities) {
-        d->requireConnected();
-        d->capabilities = askCapabilities(*d->transport);
-    }
-    return *d->capabilities;
+    return d->currentCapabilities();
+}
+
+QList<QByteArray> Pop3Session::saslMechanisms() {
+    d->currentCapabilities();
+    return d->saslMechanisms;
 }
 
 std::optional<TlsDetails> Pop3Session::tlsDetails() const {

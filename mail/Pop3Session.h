@@ -9,6 +9,7 @@
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
+#include "mail/Pop3Answers.h"
 #include "mail/Pop3Pipelining.h"
 #include "mail/TlsTrust.h"
 
@@ -18,10 +19,13 @@ struct Pop3Settings {
     QString server;
     QString user;
     QString password;
+    // OAuth 2.0: when set, the log-in is "AUTH OAUTHBEARER" when CAPA's SASL line offers it,
+    // else "AUTH XOAUTH2", instead of USER and PASS. A secret, as the password is.
+    QString accessToken = {};
 };
 
 // One POP3 session: connect (TLS first when asked for, else CAPA and STLS when offered) and
-// log in, STAT, TOP n 0, DELE, QUIT.
+// log in, STAT, UIDL, TOP n 0, DELE, QUIT.
 // Blocking; safe to run on a worker thread. Failures throw MailError with the user's text.
 class Pop3Session {
 public:
@@ -32,7 +36,8 @@ public:
     void connect(const Pop3Settings& settings, const TlsTrust& trust = {});
     // connect() in two halves, for a caller that wants to see what the server offers before
     // the log-in: open() reads the greeting and starts TLS as connect() does, logIn() sends
-    // the user name and password. Either closes the connection after "Quit" when it fails.
+    // the user name and password, or the access token. Either closes the connection after
+    // "Quit" when it fails; logIn() throws TokenRefused when the access token is refused.
     void open(const Pop3Settings& settings, const TlsTrust& trust = {});
     void logIn();
     int messageCount();
@@ -45,6 +50,15 @@ public:
     // DeletionFailed when a deletion fails, and MailError with the reason when the connection
     // is lost: no later header could be read, whatever count STAT gave.
     void readHeaders(int count, const HeaderExamination& examine);
+    // The same for the chosen `messages` only, in the order given (none: no command at all).
+    void readHeaders(const QList<int>& messages, const HeaderExamination& examine);
+    // The unique ids of the mailbox of `count` messages (STAT's), from one "UIDL" command: the
+    // usable lines of the listing in the order sent (see uniqueIdLineOf), so a message may have
+    // none, or several. None when the server does not offer UIDL: its CAPA answer lists
+    // capabilities without UIDL (the command is not sent then), or it refuses the command; the
+    // session goes on either way. Throws MailError when the connection fails, or after closing
+    // it when the listing runs past the mailbox.
+    std::optional<QList<UniqueIdLine>> uniqueIds(int count);
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;
@@ -59,6 +73,8 @@ public:
     // read before the TLS start no longer holds. None when the server refuses CAPA.
     const QString& greeting() const;
     QList<QByteArray> capabilities();
+    // The SASL mechanisms CAPA lists now (upper case), asked as capabilities() is.
+    QList<QByteArray> saslMechanisms();
     std::optional<TlsDetails> tlsDetails() const;
 
 private:

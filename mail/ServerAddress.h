@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "mail/LineTransport.h"
@@ -23,3 +24,13 @@ ServerAddress parseServerAddress(const QString& field, MailProtocol protocol);
 QString endpointText(const HostPort& where);
 // The endpoint a server field leads to for the protocol.
 QString serverEndpoint(const QString& field, MailProtocol protocol);
+
+// The binary address (4 or 16 bytes) an IP address literal names, read by the same rules as the
+// connection reads it, so every form it accepts ("127.1", "2130706433", "0x7f.0.0.1",
+// "::1%1") means the address actually reached. Empty for a host name.
+QByteArray literalAddressBytes(const QString& host);
+// The host as servers are compared: an address literal in its one usual form (a scope kept after
+// "%"), a name in lower case without the root's trailing dot.
+QString canonicalHost(const QString& host);
+// Whether two server fields lead to the same host and port for the protocol.
+bool sameServer(const QString& a, const QString& b, MailProtocol protocol);

@@ -4,6 +4,7 @@
 
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
+#include "mail/OAuthSasl.h"
 #include "mail/ServerAddress.h"
 #include "mail/ServerReply.h"
 #include "mail/SmtpPipelining.h"
@@ -37,6 +38,7 @@ void requireEnvelopeAddress(const AddressItem& item) {
 struct SmtpSession::Impl {
     std::unique_ptr<LineTransport> transport;
     SmtpSettings settings;
+    HostPort where;
     TlsTrust trust;
     QStringList mechanisms;
     QString greeting;
@@ -109,7 +111,14 @@ struct SmtpSession::Impl {
     }
 
     void logIn() {
-        if (mechanisms.contains(QLatin1String("LOGIN"))) {
+        if (usesToken()) {
+            const auto mechanism = chooseOAuthMechanism(mechanisms);
+            if (!mechanism)
+                throw MailError(QStringLiteral(
+                    "The SMTP server offers no OAuth log-in (OAUTHBEARER or XOAUTH2)."));
+            logInWithToken(*transport, MailProtocol::Smtp, *mechanism, settings.user, where,
+                           settings.accessToken);
+        } else if (mechanisms.contains(QLatin1String("LOGIN"))) {
             expect("auth LOGIN", 334);
             expect(settings.user.toUtf8().toBase64(), 334);
             expect(settings.password.toUtf8().toBase64(), 235);
@@ -131,9 +140,11 @@ struct SmtpSession::Impl {
             sendInTurn(*transport, commands);
     }
 
+    bool usesToken() const { return !settings.accessToken.isEmpty(); }
+
     bool mayLogIn() const {
         return settings.useLogin && !authenticated &&
-               (mechanisms.contains(QLatin1String("LOGIN")) ||
+               (usesToken() || mechanisms.contains(QLatin1String("LOGIN")) ||
                 mechanisms.contains(QLatin1String("PLAIN")));
     }
 
@@ -149,7 +160,10 @@ SmtpSession::~SmtpSession() = default;
 void SmtpSession::connect(const SmtpSettings& settings, const TlsTrust& trust) {
     if (settings.useLogin) {
         requireOneLine(settings.user, QStringLiteral("user name"));
-        requireOneLine(settings.password, QStringLiteral("password"));
+        if (settings.accessToken.isEmpty())
+            requireOneLine(settings.password, QStringLiteral("password"));
+        else
+            requireUsableToken(settings.accessToken);
     }
     d->transport->close();
     d->settings = settings;
@@ -162,6 +176,7 @@ void SmtpSession::connect(const SmtpSettings& settings, const TlsTrust& trust) {
     d->authenticated = false;
     d->tlsReached = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Smtp);
+    d->where = address.where;
     d->transport->open(address.where);
     try {
         if (address.implicitTls) d->startTls();

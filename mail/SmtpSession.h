@@ -13,9 +13,13 @@ struct SmtpSettings {
     // "host", "host:port", "[v6]:port"; port 25 when none. Port 465 or a leading "smtps://"
     // asks for TLS from the start.
     QString server;
-    bool useLogin = false;  // AUTH LOGIN when offered, else AUTH PLAIN when offered
+    // Log in before sending: with the access token when there is one (OAUTHBEARER when
+    // offered, else XOAUTH2; a server offering neither is an error), else with the password
+    // (LOGIN when offered, else PLAIN when offered).
+    bool useLogin = false;
     QString user;
     QString password;
+    QString accessToken = {};  // OAuth 2.0; a secret, as the password is
 };
 
 // One SMTP session: connect (TLS first when asked for, greeting, ehlo/helo, STARTTLS and ehlo
@@ -28,9 +32,11 @@ public:
 
     // `trust` is what the caller remembers of this server's TLS (see TlsTrust).
     void connect(const SmtpSettings& settings, const TlsTrust& trust = {});
-    // AUTH with the settings' user name and password alone (LOGIN when offered, else PLAIN), so
-    // a caller can learn whether they are accepted without sending anything. Throws MailError.
+    // AUTH with the settings' user name and password or access token alone, as the log-in before
+    // sending would do, so a caller can learn whether they are accepted without sending
+    // anything. Throws MailError; TokenRefused when the server refuses the access token.
     void authenticate();
+    // Throws TokenRefused when the log-in with the access token is refused.
     void send(const OutgoingMessage& message, const SendingTime& when, HeaderLanguage language);
     // Sends "Quit" while connected, then closes; a failing "Quit" still closes and rethrows.
     void disconnect();

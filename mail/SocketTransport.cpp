@@ -34,13 +34,16 @@ MailFailure failureOf(int errorNumber) {
         case EADDRNOTAVAIL:
             return MailFailure::Unreachable;
         default:
-            return errorNumber == hostNotFoundError() ? MailFailure::Unreachable
-                                                      : MailFailure::Other;
+            return MailFailure::Other;
     }
 }
 
 [[noreturn]] void failWithSocketError(int errorNumber) {
     throw MailError(socketErrorText(errorNumber), {}, failureOf(errorNumber));
+}
+
+[[noreturn]] void failWithHostNotFound(const QString& host) {
+    throw MailError(hostNotFoundText(host), {}, MailFailure::HostNotFound);
 }
 
 // The addresses to try, in the resolver's order. "LOCALHOST" and literal addresses never go
@@ -62,7 +65,7 @@ void resolve(const HostPort& where, const NameLookup& lookup, AddressList& list)
     hints.ai_protocol = IPPROTO_TCP;
     const QByteArray service = QByteArray::number(where.port);
     const QByteArray name = host.toUtf8();
-    if (name.isEmpty() || name.contains('\0')) failWithSocketError(hostNotFoundError());
+    if (name.isEmpty() || name.contains('\0')) failWithHostNotFound(where.host);
     addrinfo literal = hints;
     literal.ai_flags = AI_NUMERICHOST;
     if (getaddrinfo(name.constData(), service.constData(), &literal, &list.head) == 0 && list.head)
@@ -70,7 +73,18 @@ void resolve(const HostPort& where, const NameLookup& lookup, AddressList& list)
     const int status =
         lookUpStoppably(lookup, name.constData(), service.constData(), hints, &list.head);
     if (status == kLookupStopped) failWithSocketError(ECANCELED);
-    if (status != 0 || !list.head) failWithSocketError(hostNotFoundError());
+    if (status != 0 || !list.head) failWithHostNotFound(where.host);
+}
+
+bool isLoopbackAddress(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.ss_family != AF_INET6) return false;
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 class SocketTransport final : public LineTransport {
@@ -102,6 +116,8 @@ public:
         writeAll(bytes);
     }
 
+    void writeBytes(const QByteArray& bytes) override { writeAll(bytes); }
+
     QByteArray readLine() override {
         for (;;) {
             // Bytes already searched hold no line end; a line dripped in byte by byte is not
@@ -124,6 +140,14 @@ public:
         }
     }
 
+    QByteArray readSome(qsizetype most) override {
+        if (start_ >= buffer_.size() && !fill(CloseIs::End)) return {};
+        const qsizetype count = std::min(most, buffer_.size() - start_);
+        QByteArray bytes(buffer_.constData() + start_, count);
+        start_ += count;
+        return bytes;
+    }
+
     void startTls(const TlsTrust& trust) override {
         requireOpen();
         dropUnreadClearText();
@@ -136,6 +160,14 @@ public:
     }
 
     bool isSecure() const override { return tls_ != nullptr; }
+
+    bool peerOnLoopback() const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        return isLoopbackAddress(address);
+    }
 
     std::optional<TlsDetails> tlsDetails() const override {
         if (!tls_) return std::nullopt;
@@ -282,7 +314,10 @@ private:
         failWithSocketError(errorNumber);
     }
 
-    void fill() {
+    enum class CloseIs { Failure, End };
+
+    // Receives more bytes; false when the peer closed and that is an end (`closeIs`).
+    bool fill(CloseIs closeIs = CloseIs::Failure) {
         requireOpen();
         // Lines already returned are dropped here, once per receive rather than once per line.
         buffer_.remove(0, start_);
@@ -303,10 +338,11 @@ private:
             if (count > 0) {
                 buffer_.append(chunk, count);
                 drained_ = size_t(count) < sizeof chunk;
-                return;
+                return true;
             }
             if (count == 0) {
                 close();
+                if (closeIs == CloseIs::End) return false;
                 throw MailError(connectionClosedText());
             }
             waitFirst = errno != EINTR;

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <QHostAddress>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -66,17 +65,44 @@ QString reasonText(int verifyError) {
     }
 }
 
+// A socket error as the reason of a TLS failure, on one line.
+QString socketReason(int errorNumber) {
+    return socketErrorText(errorNumber).replace(QLatin1String("\r\n"), QLatin1String(" "));
+}
+
+// What the library's callbacks learn of one connection.
+struct Observations {
+    QStringList refusals;  // the reasons the certificate checks gave
+    bool handshakeDone = false;
+    bool renegotiationAsked = false;
+};
+
+Observations& observationsOf(const SSL* connection) {
+    return *static_cast<Observations*>(SSL_get_app_data(connection));
+}
+
 // Every check runs to its end so the user learns all reasons at once; the handshake itself
 // never stops on them; the decision comes after it, with the fingerprint at hand.
 int recordRefusal(int passed, X509_STORE_CTX* store) {
     if (!passed) {
         auto* connection = static_cast<SSL*>(
             X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto* reasons = static_cast<QStringList*>(SSL_get_app_data(connection));
+        QStringList& reasons = observationsOf(connection).refusals;
         const QString reason = reasonText(X509_STORE_CTX_get_error(store));
-        if (!reasons->contains(reason)) reasons->append(reason);
+        if (!reasons.contains(reason)) reasons.append(reason);
     }
     return 1;
+}
+
+// A server's request for a new handshake (TLS 1.2 and older). The library declines it; the
+// session then ends, as a server that asks has no business with mail and may mean to swap its
+// certificate for one never checked.
+void recordRenegotiation(int written, int, int contentType, const void* bytes, size_t length,
+                         SSL* connection, void*) {
+    Observations& seen = observationsOf(connection);
+    if (!written && seen.handshakeDone && contentType == SSL3_RT_HANDSHAKE && length > 0 &&
+        *static_cast<const unsigned char*>(bytes) == SSL3_MT_HELLO_REQUEST)
+        seen.renegotiationAsked = true;
 }
 
 QString fingerprintOf(X509* certificate) {
@@ -146,13 +172,14 @@ void setBlocking(int fd, bool blocking) {
 
 std::shared_ptr<SSL_CTX> newContext(const QString& authoritiesFile, const QString& endpoint) {
     std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_client_method()), ContextFree());
-    if (!context) throw MailError(tlsFailedText(endpoint, libraryReason()));
-    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
-    // Servers often close without the TLS farewell; that reads as an ordinary close.
-    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    if (!context || !SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) ||
+        !SSL_CTX_set_default_verify_paths(context.get()))
+        throw MailError(tlsFailedText(endpoint, libraryReason()));
+    // Servers often close without the TLS farewell; that reads as an ordinary close. Mail has no
+    // use for a renegotiation: the library declines it.
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
     // Whole receives instead of a header then a body per record: half the system calls.
     SSL_CTX_set_read_ahead(context.get(), 1);
-    SSL_CTX_set_default_verify_paths(context.get());
     if (!authoritiesFile.isEmpty() &&
         !SSL_CTX_load_verify_locations(context.get(), authoritiesFile.toLocal8Bit().constData(),
                                        nullptr))
@@ -182,7 +209,7 @@ struct TlsChannel::Impl {
     std::shared_ptr<SSL_CTX> context;
     std::unique_ptr<SSL, ConnectionFree> connection;
     QString endpoint;
-    QStringList refusals;
+    Observations seen;
 
     [[noreturn]] void fail(const QString& reason) const {
         throw MailError(tlsFailedText(
@@ -200,17 +227,33 @@ struct TlsChannel::Impl {
         }
         BIO_set_fd(socket, fd, BIO_NOCLOSE);
         SSL_set_bio(connection.get(), socket, socket);
-        SSL_set_app_data(connection.get(), &refusals);
-        const QByteArray host = peer.host.toUtf8();
-        const bool isAddress = !QHostAddress(peer.host).isNull();
+        if (!SSL_set_app_data(connection.get(), &seen)) fail(libraryReason());
+        SSL_set_msg_callback(connection.get(), recordRenegotiation);
+        checkCertificateFor(peer.host);
+    }
+
+    // The certificate must name the host as the connection reached it: an address literal as
+    // the address it stands for, whatever its form; a name without the root's trailing dot,
+    // which certificates and the server-name extension never carry. Any set-up the library
+    // refuses ends the connection here: without it, no host would be checked at all.
+    void checkCertificateFor(const QString& host) {
+        const QByteArray address = literalAddressBytes(host);
         X509_VERIFY_PARAM* checks = SSL_get0_param(connection.get());
-        if (isAddress) {
-            X509_VERIFY_PARAM_set1_ip_asc(checks, host.constData());
-        } else {
-            X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-            SSL_set1_host(connection.get(), host.constData());
-            SSL_set_tlsext_host_name(connection.get(), host.constData());
+        if (!address.isEmpty()) {
+            if (!X509_VERIFY_PARAM_set1_ip(checks,
+                                           reinterpret_cast<const unsigned char*>(address.data()),
+                                           size_t(address.size())))
+                fail(libraryReason());
+            return;
         }
+        QByteArray name = host.toUtf8();
+        if (name.endsWith('.')) name.chop(1);
+        if (name.isEmpty() || name.contains('\0'))
+            fail(QStringLiteral("no host name to check the certificate against"));
+        X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (!SSL_set1_host(connection.get(), name.constData()) ||
+            !SSL_set_tlsext_host_name(connection.get(), name.constData()))
+            fail(libraryReason());
     }
 
     // The handshake on a non-blocking socket, so one deadline bounds it all however the peer
@@ -227,7 +270,10 @@ struct TlsChannel::Impl {
             ERR_clear_error();
             errno = 0;
             const int result = SSL_connect(connection.get());
-            if (result == 1) return;
+            if (result == 1) {
+                seen.handshakeDone = true;
+                return;
+            }
             const int error = SSL_get_error(connection.get(), result);
             const int systemError = errno;
             short events = 0;
@@ -243,15 +289,20 @@ struct TlsChannel::Impl {
                 pollfd entry{fd, events, 0};
                 const int ready = ::poll(&entry, 1, int(left));
                 if (ready > 0) break;
-                if (ready < 0 && errno != EINTR) throw MailError(socketErrorText(errno));
+                if (ready < 0 && errno != EINTR) fail(socketReason(errno));
             }
         }
     }
 
+    // The server and TLS are named whatever broke the handshake, the socket's error included.
     [[noreturn]] void failHandshake(int error, int systemError) const {
+        // A plain end of the stream reads as a close, the farewell being optional.
+        if (error == SSL_ERROR_ZERO_RETURN)
+            fail(QStringLiteral("the server closed the connection during the handshake"));
         if (error == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0) {
-            if (systemError == 0) fail(QStringLiteral("the server closed the connection"));
-            throw MailError(socketErrorText(systemError));
+            if (systemError == 0 || systemError == ECONNRESET || systemError == EPIPE)
+                fail(QStringLiteral("the server closed the connection during the handshake"));
+            fail(socketReason(systemError));
         }
         fail(libraryReason());
     }
@@ -259,16 +310,18 @@ struct TlsChannel::Impl {
     void checkCertificate(const TlsTrust& trust) {
         X509* certificate = SSL_get0_peer_certificate(connection.get());
         if (!certificate) fail(QStringLiteral("the server sent no certificate"));
-        if (refusals.isEmpty()) return;
+        if (seen.refusals.isEmpty()) return;
         const QString fingerprint = fingerprintOf(certificate);
         if (!trust.trustedFingerprint.isEmpty() &&
             sameFingerprint(trust.trustedFingerprint, fingerprint))
             return;
-        throw CertificateError(endpoint, refusals.join(QLatin1String(", ")), fingerprint);
+        throw CertificateError(endpoint, seen.refusals.join(QLatin1String(", ")), fingerprint);
     }
 
     // Maps the outcome of a read or write to the recv()/send() convention.
     ssize_t outcome(int result) const {
+        if (seen.renegotiationAsked)
+            fail(QStringLiteral("the server asked for a renegotiation, which Velkin refuses"));
         if (result > 0) return result;
         const int systemError = errno;
         switch (SSL_get_error(connection.get(), result)) {

@@ -1,5 +1,7 @@
 #include "receiving/ReceivedEntry.h"
 
+#include <QLocale>
+
 namespace {
 
 constexpr QChar kTab = QLatin1Char('\t');
@@ -32,6 +34,24 @@ int fieldCount(const QString& entry) {
 QString markedSeen(const QString& entry) {
     if (entry.isEmpty() || entry.front() == QLatin1Char('1')) return entry;
     return QLatin1Char('1') + entry.mid(1);
+}
+
+QChar formatSeparator(const QString& format, QChar fallback) {
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (quoted || c == QLatin1Char('\'') || c.isLetter() || c.isSpace()) continue;
+        return c;
+    }
+    return fallback;
+}
+
+QChar systemDateSeparator() {
+    return formatSeparator(QLocale::system().dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
+}
+
+QChar systemTimeSeparator() {
+    return formatSeparator(QLocale::system().timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
 }
 
 QString makeReceivedEntry(const QDateTime& date, const QString& sender, const QString& subject,

@@ -9,7 +9,13 @@ QString entryField(const QString& entry, int n);
 int fieldCount(const QString& entry);
 // "1" in place of any first character other than "1"; empty stays empty.
 QString markedSeen(const QString& entry);
-// dateSeparator and timeSeparator are the locale's ("/" and ":" by default).
+// The separator a date or time format puts between its fields: its first character that is
+// neither a letter, a blank nor quoted text; `fallback` when there is none.
+QChar formatSeparator(const QString& format, QChar fallback);
+// The system locale's, from its short formats: "/" and ":" when they show none.
+QChar systemDateSeparator();
+QChar systemTimeSeparator();
+// The date is shown "dd/mm/yyyy hh:mm" with these separators in place of "/" and ":".
 QString makeReceivedEntry(const QDateTime& date, const QString& sender, const QString& subject,
-                          QChar dateSeparator = QLatin1Char('/'),
-                          QChar timeSeparator = QLatin1Char(':'));
+                          QChar dateSeparator = systemDateSeparator(),
+                          QChar timeSeparator = systemTimeSeparator());

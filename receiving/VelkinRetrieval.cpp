@@ -11,6 +11,7 @@
 #include "mail/HeaderReading.h"
 #include "mail/ServerAddress.h"
 #include "receiving/ReceivedEntry.h"
+#include "receiving/SeenIds.h"
 
 namespace {
 
@@ -73,6 +74,21 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     session.connect(request.settings, request.trust);
     const int total = session.messageCount();
+    QList<int> toRead;
+    for (int n = 1; n <= total; ++n) toRead.append(n);
+    std::optional<MailboxIds> ids;
+    bool idsChanged = false;
+    if (request.knownIds) {
+        if (const auto listing = session.uniqueIds(total)) {
+            ids = trustedIds(total, *listing);
+            const ReadingPlan plan = planReading(*ids, request.knownIds->metBefore);
+            toRead = plan.toRead;
+            idsChanged = plan.idsChanged;
+        }
+    }
+    // The messages read whole and left on the server, whose ids are kept: one whose reading
+    // failed is read again next time, lest a velkin be skipped for good.
+    QList<int> met;
     int kept = 0;
     // What the desk showed of each message to delete, to show again should its deletion fail.
     QHash<int, MessageStep> deletions;
@@ -81,7 +97,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     };
     // The entry is handed to the desk before the message's deletion is asked for.
     try {
-        session.readHeaders(total, [&](int i, bool read, const QList<QByteArray>& lines) {
+        session.readHeaders(toRead, [&](int i, bool read, const QList<QByteArray>& lines) {
             // A failed reading is no error: whatever header lines did arrive are still examined.
             const QString status =
                 read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
@@ -95,7 +111,10 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             }
             show({status, fields.subject, entry, fields});
             const bool toDelete = !entry.isNull() && request.deleteKept();
-            if (toDelete) deletions.insert(i, {status, fields.subject, QString(), {}});
+            if (toDelete)
+                deletions.insert(i, {status, fields.subject, QString(), {}});
+            else if (read)
+                met.append(i);
             return toDelete;
         });
     } catch (const DeletionFailed& failure) {
@@ -106,7 +125,9 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     }
     // QUIT makes the server apply the deletions.
     session.disconnect();
-    return retrievalStatus(kept, othersText(total, kept));
+    if (ids) request.knownIds->keep(idsToKeep(*ids, request.knownIds->metBefore, met));
+    const QString status = retrievalStatus(kept, othersText(total, kept));
+    return idsChanged ? status + idsChangedText() : status;
 }
 
 }  // namespace
@@ -152,6 +173,10 @@ RetrievalOutcome retrieveRememberingTls(Pop3Session& session, RetrievalRequest r
 
 QString retrievalStatus(int kept, const QString& othersText) {
     return QString::number(kept) + QStringLiteral(" velkin(s) ") + othersText;
+}
+
+QString idsChangedText() {
+    return QStringLiteral("(the server changed its message ids: every message was read again)");
 }
 
 QString othersText(int total, int kept) {

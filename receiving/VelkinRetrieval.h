@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
@@ -22,12 +25,23 @@ public:
     virtual void pump() = 0;  // lets queued events run once the dialogue is over
 };
 
+// The unique ids met before for the account (see SeenIdsFile).
+struct KnownIds {
+    QSet<QByteArray> metBefore;
+    // Called on the worker thread once the retrieval ended with QUIT, with the ids to keep for
+    // the account; not called when the server gave no ids.
+    std::function<void(const QSet<QByteArray>& toKeep)> keep;
+};
+
 struct RetrievalRequest {
     Pop3Settings settings;  // taken as typed
     TlsTrust trust;         // what the program remembers of the server's TLS
     // Asked on the worker thread before each velkin's deletion: the user may change it meanwhile.
     std::function<bool()> deleteKept = [] { return false; };
     int localUtcOffsetSeconds = 0;
+    // With them, a server that gives unique ids is asked for its listing and only the messages
+    // not met before are read. Unset: every header is read.
+    std::optional<KnownIds> knownIds;
 };
 
 // Reads the header of every message in the mailbox and hands the velkins among them to the
@@ -53,6 +67,9 @@ RetrievalOutcome retrieveRememberingTls(Pop3Session& session, RetrievalRequest r
 
 // The status line after a retrieval: "<kept> velkin(s) " followed by othersText.
 QString retrievalStatus(int kept, const QString& othersText);
+// Follows the status line once, when the server changed the form of its unique ids so that
+// every message looked new.
+QString idsChangedText();
 // othersText for a mailbox of `total` messages of which `kept` were velkins.
 QString othersText(int total, int kept);
 // A velkin's subject holds the mark "[T]", capital T, anywhere.

@@ -1,25 +1,25 @@
 #include "reception/PeriodSpin.h"
 
+#include <algorithm>
+
 PeriodSpin::PeriodSpin(QWidget* parent) : QSpinBox(parent) {
     setRange(0, 30);
 }
 
-QValidator::State PeriodSpin::validate(QString& input, int& pos) const {
-    if (input.isEmpty()) return QValidator::Intermediate;
+// Any text may be typed: what it means is settled when the typing ends, in fixup.
+QValidator::State PeriodSpin::validate(QString& input, int&) const {
     bool number = false;
     const int value = input.toInt(&number);
-    if (!number || input.startsWith(QLatin1Char('+')) || input.startsWith(QLatin1Char('-')))
-        return QSpinBox::validate(input, pos);
-    return value >= minimum() && value <= maximum() ? QValidator::Acceptable
-                                                    : QValidator::Intermediate;
+    return number && value >= minimum() && value <= maximum() ? QValidator::Acceptable
+                                                              : QValidator::Intermediate;
 }
 
 void PeriodSpin::fixup(QString& input) const {
-    if (input.isEmpty()) {
+    if (input.trimmed().isEmpty()) {
         input = QString::number(minimum());
         return;
     }
     bool number = false;
-    const int value = input.toInt(&number);
-    if (number) input = QString::number(std::clamp(value, minimum(), maximum()));
+    const qlonglong typed = input.toLongLong(&number);
+    input = QString::number(number ? std::clamp<qlonglong>(typed, minimum(), maximum()) : value());
 }

@@ -58,7 +58,7 @@ ReceptionDesk::ReceptionDesk(QWidget* parent)
 
     retrievalTimer_ = new QTimer(this);
     retrievalTimer_->setObjectName(QStringLiteral("retrievalTimer"));
-    connect(retrievalTimer_, &QTimer::timeout, this, &ReceptionDesk::retrieve);
+    connect(retrievalTimer_, &QTimer::timeout, this, &ReceptionDesk::retrieveOnTimer);
 
     columnHeader_ = new ColumnHeader(this);
     receivedList_ = new ReceivedListView(columnHeader_, this);
@@ -73,6 +73,7 @@ ReceptionDesk::ReceptionDesk(QWidget* parent)
         receivedList_, &ReceivedListView::headerBuilt, this,
         [this] { writeColumnWidths(ColumnHeader::kStoredSections); }, Qt::QueuedConnection);
     connect(columnHeader_, &ColumnHeader::userResized, this, &ReceptionDesk::storeColumnWidths);
+    watchUnseenCount();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +100,7 @@ QWidget* ReceptionDesk::buildTopBar() {
     getVelkinsButton_ =
         new look::FlatButton(QStringLiteral("Get the &Velkins I have..."), bar, true);
     getVelkinsButton_->setObjectName(QStringLiteral("getVelkinsButton"));
-    connect(getVelkinsButton_, &QPushButton::clicked, this, &ReceptionDesk::retrieve);
+    connect(getVelkinsButton_, &QPushButton::clicked, this, &ReceptionDesk::retrieveByHand);
     statusLabel_ = new QLabel(QStringLiteral("****"), bar);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setTextFormat(Qt::PlainText);  // it quotes the servers

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
 
+#include "core/ArrivalNotice.h"
 #include "core/MailSettings.h"
 #include "core/StoredSettings.h"
 
@@ -53,12 +56,18 @@ public:
     // "Get the &Velkins I have...": one retrieval; refused quietly while one runs.
     void retrieve();
     bool retrieving() const { return retrieving_; }
+    // Entries no retrieval has marked seen yet (shown bold).
+    int unseenCount() const;
 
 signals:
     // "&Reply" on the one checked entry: its sender's address and "Re: " with its subject.
     void replyRequested(const QString& address, const QString& subject);
     void settingsRequested();
     void quitRequested();
+    // A retrieval the user did not watch added these new velkins: the timer's, or one that
+    // ended while the desk was not the active window.
+    void velkinsArrivedUnwatched(const QList<ArrivedVelkin>& velkins);
+    void unseenCountChanged(int count);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,10 +80,14 @@ private:
     void storeColumnWidths(int section);  // after the user resized one
     void writeColumnWidths(int last);     // sections 1 to `last`; a failure is shown
 
-    // The retrieval.
+    // The retrieval, and what it tells of new velkins.
     void runTestMode();
     QString retrieveFromServer();
     void applyPeriod();
+    void retrieveByHand();
+    void retrieveOnTimer();
+    void reportArrivals(bool timed);
+    void watchUnseenCount();
 
     // The commands on the list's entries.
     void reply();
@@ -114,6 +127,7 @@ private:
     std::function<QString()> settingsFile_ = [] { return QString(); };
     std::unique_ptr<Pop3Session> pop3_;  // reused by every retrieval
     bool retrieving_ = false;
+    QStringList arrivals_;    // the new entries the last retrieval added, in the order read
     QString lastSavedName_;   // shown by the save dialog the next time
     QString lastLoadedName_;  // shown by the open dialog the next time
 };

@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "mail/MailError.h"
 #include "mail/TlsMemory.h"
+#include "receiving/ArrivalEntries.h"
 #include "receiving/ReceivedListModel.h"
 #include "receiving/VelkinRetrieval.h"
 #include "reception/ReceivedListView.h"
@@ -21,13 +22,16 @@ constexpr int kMillisecondsPerMinute = 60 * 1000;
 // The reception desk as the retrieval sees it.
 class DeskSteps : public RetrievalDesk {
 public:
-    DeskSteps(QLabel* status, ReceivedListModel* list, ProgressBox* progress)
-        : status_(status), list_(list), progress_(progress) {}
+    DeskSteps(QLabel* status, ReceivedListModel* list, ProgressBox* progress, QStringList* arrivals)
+        : status_(status), list_(list), progress_(progress), arrivals_(arrivals) {}
     void setStatus(const QString& text) override { status_->setText(text); }
     void setStepText(const QString& text) override {
         if (progress_) progress_->setStepText(text);
     }
-    void addEntries(const QStringList& entries) override { list_->addAll(entries); }
+    void addEntries(const QStringList& entries) override {
+        list_->addAll(entries);
+        *arrivals_ += newEntries(entries);
+    }
     void hideProgress() override {
         if (progress_) progress_->hideBox();
     }
@@ -37,6 +41,7 @@ private:
     QLabel* status_;
     ReceivedListModel* list_;
     ProgressBox* progress_;
+    QStringList* arrivals_;
 };
 
 }  // namespace
@@ -48,6 +53,7 @@ void ReceptionDesk::retrieve() {
     retrieving_ = true;
     retrievalTimer_->stop();
     markAllSeen();
+    arrivals_.clear();
 
     QString failure;
     if (testModeBox_->isChecked()) {
@@ -57,6 +63,7 @@ void ReceptionDesk::retrieve() {
             failure = retrieveFromServer();
         } catch (const WorkAbandoned&) {
             retrieving_ = false;
+            arrivals_.clear();
             return;  // the program is ending
         } catch (const std::exception& error) {
             failure = mailErrorOf(error).text();
@@ -78,7 +85,7 @@ QString ReceptionDesk::retrieveFromServer() {
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
     request.deleteKept = [this] { return deleteOnServer_.load(); };
     request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
-    DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_);
+    DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_, &arrivals_);
     const RetrievalOutcome outcome = retrieveRememberingTls(
         *pop3_, request, steps, settingsFileTlsMemory(settingsFile_()),
         [this](const QString& question) { return platform().confirm(this, question); });
@@ -87,8 +94,9 @@ QString ReceptionDesk::retrieveFromServer() {
 }
 
 void ReceptionDesk::runTestMode() {
-    for (const QString& entry : testModeEntries(platform().now().date()))
-        receivedList_->list()->add(entry);
+    const QStringList entries = testModeEntries(platform().now().date());
+    for (const QString& entry : entries) receivedList_->list()->add(entry);
+    arrivals_ += newEntries(entries);
     statusLabel_->setText(retrievalStatus(0, QString()));
 }
 

@@ -9,10 +9,11 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   dovecot-pop3d postfix
+  python3
   xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
   fonts-liberation
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools dbus
-  librsvg2-bin dpkg-dev groff-base desktop-file-utils appstream
+  librsvg2-bin dpkg-dev groff-base desktop-file-utils appstream lintian
 )
 
 missing=()

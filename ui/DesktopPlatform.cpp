@@ -4,11 +4,15 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/AppInfo.h"
 #include "core/SecretServiceKeyring.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/HelpViewer.h"
 
 namespace {
@@ -29,6 +33,22 @@ QString qtFilter(const QString& filter) {
     return result.join(QStringLiteral(";;"));
 }
 
+// What a window manager draws beside a title, at most: an icon and four buttons.
+constexpr int kTitleBarButtonsWidth = 150;
+
+// A box sizes itself to its text and buttons, so a short text ("Velkin sent!") would leave the
+// window manager too little room for the title, which it cuts to "…". Its text label, which
+// every resizing of the box keeps, is made wide enough for the title bar.
+void leaveRoomForTitle(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !box.layout()) return;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QMargins margins = box.layout()->contentsMargins();
+    label->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) +
+                           kTitleBarButtonsWidth - margins.left() - margins.right());
+}
+
 }  // namespace
 
 Platform& platform() {
@@ -46,6 +66,7 @@ bool DesktopPlatform::confirm(QWidget* parent, const QString& question) {
     box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setTextFormat(Qt::PlainText);  // the text may carry a server's words
+    leaveRoomForTitle(box);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -53,12 +74,14 @@ bool DesktopPlatform::confirm(QWidget* parent, const QString& question) {
 void DesktopPlatform::message(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, appinfo::kTitle, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // the text may carry a server's words
+    leaveRoomForTitle(box);
     box.exec();
 }
 
 void DesktopPlatform::showError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, appinfo::kTitle, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // the text may carry a server's words
+    leaveRoomForTitle(box);
     box.exec();
 }
 
@@ -106,4 +129,11 @@ Keyring& DesktopPlatform::passwordKeyring() {
     // Long enough to answer the keyring's own unlock prompt; reading never holds the windows.
     static SecretServiceKeyring keyring(std::chrono::seconds(30));
     return keyring;
+}
+
+ArrivalNotifier& DesktopPlatform::arrivalNotifier() {
+    // Owned by the application object: it ends with it, before the bus connection does.
+    static QPointer<DesktopNotifier> notifier;
+    if (!notifier) notifier = new DesktopNotifier(QCoreApplication::instance());
+    return *notifier;
 }

@@ -3,7 +3,7 @@
 #include "core/Platform.h"
 
 // The real desktop: Qt message boxes, file dialogs, desktop services, the help window and the
-// Secret Service keyring.
+// Secret Service keyring, the desktop's notification service.
 class DesktopPlatform : public Platform {
 public:
     bool confirm(QWidget* parent, const QString& question) override;
@@ -17,4 +17,5 @@ public:
     void openUrl(const QUrl& url) override;
     void showHelp(int topic) override;
     Keyring& passwordKeyring() override;
+    ArrivalNotifier& arrivalNotifier() override;
 };

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "ui/Look.h"
+#include "ui/RefusedWindowStates.h"
 
 namespace {
 constexpr int kClientWidth = 401;
@@ -23,6 +24,7 @@ ProgressBox::ProgressBox(QWidget* parent)
     look::applyWindowLook(this);
     setGeometry(kScreenLeft, kScreenTop, kClientWidth, kClientHeight);
     setFixedSize(kClientWidth, kClientHeight);
+    new RefusedWindowStates(this, Qt::WindowMinimized);
 
     QHBoxLayout* layout = look::stripRow(this);
     stepLabel_ = new QLabel(this);

@@ -301,6 +301,7 @@ TEST_F(GroupsTest, ExpansionAppendsTheGroupsAddressesInManyRecipientsOnly) {
         {"an address node has no children", true, 0, 1, {}},
         {"nothing selected", true, -2, 1, {}},
     };
+    form->show();  // the tree gets its size, and a blank area below its rows, from the layout
     for (const Case& c : cases) {
         fake.beeps = 0;
         setManyRecipients(false);
@@ -309,10 +310,16 @@ TEST_F(GroupsTest, ExpansionAppendsTheGroupsAddressesInManyRecipientsOnly) {
         tree()->clearSelection();
         if (c.selectedChild > -2) select("G", c.selectedChild);
         setManyRecipients(c.many);
-        for (int i = 0; i < c.times; ++i)
-            // Below the rows, so the press leaves the selection as the case made it.
-            QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
-                               QPoint(4, tree()->viewport()->height() - 4));
+        for (int i = 0; i < c.times; ++i) {
+            // Below the rows, as a real mouse gives it: a press and a release first, whose
+            // press must leave the selection as the case made it.
+            const QPoint below(4, tree()->viewport()->height() - 4);
+            ASSERT_EQ(tree()->itemAt(below), nullptr);
+            QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, below);
+            QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, below);
+            QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, below);
+            QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, below);
+        }
 
         EXPECT_EQ(entries(control<QListWidget>(form, "recipientsList")), c.recipients) << c.what;
         EXPECT_EQ(fake.beeps, 0) << c.what;

@@ -42,8 +42,7 @@ TEST_F(UnreadGroupsFile, AnAddLeavesAFileThatCouldNotBeKeptAsideAlone) {
     QTest::mouseClick(control<QPushButton>(composer(), "addGroupButton"), Qt::LeftButton);
 
     ASSERT_EQ(fake.messages.size(), 2);
-    EXPECT_TRUE(fake.messages[0].endsWith(
-        "Copie impossible ; ces fichiers ne seront pas réécrits :\n" + groups))
+    EXPECT_TRUE(fake.messages[0].endsWith("Could not be copied, so left untouched:\n" + groups))
         << "told at start: " << fake.messages[0].toStdString();
     EXPECT_EQ(fake.messages[1], "Warning : groups couldn't be saved !");
     EXPECT_EQ(readFile(groups), faulty);

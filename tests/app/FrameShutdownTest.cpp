@@ -10,8 +10,12 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <map>
 
 #include "composer/ComposerWindow.h"
+#include "core/Keyring.h"
+#include "core/ProfileFile.h"
+#include "core/Scrambling.h"
 #include "core/TerminationSignals.h"
 #include "dialogs/SettingsDialog.h"
 #include "receiving/ReceivedListFile.h"
@@ -176,6 +180,49 @@ TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAnd
         EXPECT_FALSE(server.received().contains("Quit", Qt::CaseInsensitive))
             << server.received().join('|').toStdString();
     }
+}
+
+// A keyring that takes every password and notes what the settings file on disk held at that
+// moment: a log-out that kills the program while it waits on a keyring must find it written.
+class DiskWatchingKeyring : public Keyring {
+public:
+    explicit DiskWatchingKeyring(QString settingsFile) : settingsFile_(std::move(settingsFile)) {}
+
+    Reading read(const QString&) override { return {Answer::NotFound, QString()}; }
+    bool write(const QString& key, const QString&) override {
+        const ProfileFile file(settingsFile_);
+        onDisk[key] = {file.readString("Message", "De", QString()),
+                       file.readBytes("Message", "SMTPp")};
+        return true;
+    }
+    bool remove(const QString&) override { return true; }
+
+    struct Seen {
+        QString sender;
+        QByteArray smtpPassword;
+    };
+    std::map<QString, Seen> onDisk;  // by key; written by the keyring's caller, read after
+
+private:
+    QString settingsFile_;
+};
+
+TEST_F(FrameShutdownTest, TheSettingsAreOnDiskBeforeTheKeyringIsAsked) {
+    DiskWatchingKeyring keyring(dataFile("velkin.ini"));
+    fake.keyring = &keyring;
+    app.reset();  // the windows of a run that has this keyring
+    app = std::make_unique<Application>();
+    startIn(dataDir.path());
+    control<QLineEdit>(settingsDialog(), "smtpUserField")->setText("me");
+    control<QLineEdit>(settingsDialog(), "smtpPasswordField")->setText("pw");
+    ASSERT_TRUE(composer()->close());
+
+    ASSERT_EQ(keyring.onDisk.count("smtp://me@smtp.example.org"), 1u);
+    const DiskWatchingKeyring::Seen seen = keyring.onDisk["smtp://me@smtp.example.org"];
+    EXPECT_EQ(seen.sender, "me@example.org");
+    EXPECT_EQ(seen.smtpPassword, scrambling::storedPassword("pw", scrambling::kSmtpSeed));
+    // The keyring took it: the file keeps it no longer.
+    EXPECT_EQ(ProfileFile(dataFile("velkin.ini")).readBytes("Message", "SMTPp"), QByteArray());
 }
 
 TEST_F(FrameShutdownTest, AnUnwritableSettingsFileKeepsTheComposerOpenAndSavesNoDataFile) {

@@ -7,11 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <functional>
 
 #include "addressbook/GroupEditor.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
+#include "core/TerminationSignals.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsDialog.h"
 #include "reception/ReceptionDesk.h"
@@ -115,6 +120,83 @@ TEST_F(FrameStartupTest, TheSettingsCheckNeverOpensTheDialogTwice) {
     EXPECT_EQ(opened, 1);
 }
 
+// A user who cancels the settings dialog at the first start can always leave: the activation
+// that brings the composer back after the Cancel leaves it to them, and every way of quitting
+// ends the run with the settings file written. A later activation asks again.
+TEST_F(FrameStartupTest, CancellingTheIncompleteSettingsLeavesQuitWithinReach) {
+    const auto activate = [this] {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(composer(), &activation);
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> quit;
+    } quits[] = {
+        {"\"&Quit\"",
+         [this] {
+             QTest::mouseClick(control<QPushButton>(composer(), "quitButton"), Qt::LeftButton);
+         }},
+        {"Alt+Q", [this] { QTest::keyClick(composer(), Qt::Key_Q, Qt::AltModifier); }},
+        {"window manager's close", [this] { composer()->close(); }},
+        {"SIGTERM",
+         [this] {
+             TerminationSignals terminations;
+             QObject::connect(&terminations, &TerminationSignals::terminationRequested, composer(),
+                              &ComposerWindow::close);
+             std::raise(SIGTERM);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto& quit : quits) {
+        SCOPED_TRACE(quit.name);
+        app.reset();
+        app = std::make_unique<Application>();
+        QFile::remove(dataFile("velkin.ini"));
+        fake.modalDialogs.clear();
+        fake.onModal = [](QDialog*) { return int(QDialog::Rejected); };
+        showComposer();
+        ASSERT_EQ(fake.modalDialogs, QList<QDialog*>{settingsDialog()});
+        activate();  // the dialog gone, the window manager gives the composer back
+        EXPECT_EQ(fake.modalDialogs.size(), 1);
+        quit.quit();
+        // A mnemonic presses the button with a short animation before it clicks.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !composer()->isVisible(); }, 2000));
+        EXPECT_TRUE(QFile::exists(dataFile("velkin.ini")));
+    }
+
+    app.reset();
+    app = std::make_unique<Application>();
+    fake.modalDialogs.clear();
+    showComposer();
+    activate();
+    ASSERT_EQ(fake.modalDialogs.size(), 1);
+    activate();  // the user left the composer and came back
+    EXPECT_EQ(fake.modalDialogs.size(), 2);
+}
+
+// The program itself at a first start, its settings dialog up and modal: a SIGTERM ends it.
+TEST(FirstStart, SigtermEndsTheProgramWhileTheSettingsDialogIsUp) {
+    QTemporaryDir dataDir;
+    ASSERT_TRUE(dataDir.isValid());
+    QProcess velkin;
+    velkin.setProcessChannelMode(QProcess::ForwardedChannels);
+    velkin.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkin"),
+                 {QStringLiteral("--data-dir"), dataDir.path()});
+    ASSERT_TRUE(velkin.waitForStarted());
+    // Time for the composer to come up and its first activation to open the dialog.
+    QTest::qWait(1500);
+    ASSERT_EQ(velkin.state(), QProcess::Running);
+    velkin.terminate();
+    EXPECT_TRUE(velkin.waitForFinished(2000));
+    EXPECT_EQ(velkin.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(QFile::exists(dataDir.filePath(QStringLiteral("velkin.ini"))));
+    if (velkin.state() != QProcess::NotRunning) {
+        velkin.kill();
+        velkin.waitForFinished();
+    }
+}
+
 TEST_F(FrameStartupTest, AnActivationPendingWhenAboutOpensWaitsForTheComposerToComeBack) {
     answerSettingsDialog();
     showComposer();
@@ -204,12 +286,11 @@ TEST_F(FrameStartupTest, UnreadableDataFilesAreKeptAsideWithTheFilesAfterThem) {
     EXPECT_EQ(readFile(dataFile("Grpsvelkin.ini" + stamp)), corruptGroups);
     EXPECT_EQ(readFile(dataFile("Receptionen.ini" + stamp)), received);
     EXPECT_EQ(control<QListWidget>(composer(), "bookList")->count(), 1);
-    EXPECT_EQ(fake.messages, QStringList{"Fichier de données illisible ou lu en partie :\n" +
-                                         dataFile("Grpsvelkin.ini") +
-                                         ": Invalid level 3 for \"bob@example.org\"\n\n" +
-                                         "Copies conservées avant toute écriture :\n" +
-                                         dataFile("Grpsvelkin.ini" + stamp) + "\n" +
-                                         dataFile("Receptionen.ini" + stamp)});
+    EXPECT_EQ(fake.messages,
+              QStringList{"A data file could not be read whole:\n" + dataFile("Grpsvelkin.ini") +
+                          ": Invalid level 3 for \"bob@example.org\"\n\n" + "Copies kept in:\n" +
+                          dataFile("Grpsvelkin.ini" + stamp) + "\n" +
+                          dataFile("Receptionen.ini" + stamp)});
     EXPECT_TRUE(fake.errors.isEmpty());
 }
 
@@ -246,8 +327,7 @@ TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
         showComposer();
         EXPECT_EQ(readFile(dataFile(c.file + stamp)), c.bytes);
         ASSERT_EQ(fake.messages.size(), 1);
-        EXPECT_TRUE(fake.messages[0].endsWith("Copie conservée avant toute écriture :\n" +
-                                              dataFile(c.file + stamp)))
+        EXPECT_TRUE(fake.messages[0].endsWith("Copy kept in:\n" + dataFile(c.file + stamp)))
             << fake.messages[0].toStdString();
     }
 }

@@ -185,13 +185,13 @@ TEST_F(StoredSettingsTest, WritesBothSectionsWithTheirKeysInOrder) {
         if (text.isEmpty()) continue;
         names << (text.startsWith('[') ? text : text.section('=', 0, 0));
     }
-    EXPECT_EQ(names,
-              (QStringList{"[Message]",     "FenTop",  "FenLeft",     "urgent",    "cache",
-                           "VireSignature", "De",      "Nom",         "a",         "sujet",
-                           "AccessSMTP",    "jeucars", "SMTP Server", "SMTPId",    "SMTPp",
-                           "POP3 Server",   "POP3Id",  "POP3p",       "confirmer", "[Receptionen.]",
-                           "SupprAuto",     "FenTop",  "FenLeft",     "FenWidth",  "FenHeight",
-                           "AutoRecup"}));
+    EXPECT_EQ(names, (QStringList{"[Message]",   "FenTop",        "FenLeft",    "urgent",
+                                  "cache",       "VireSignature", "De",         "Nom",
+                                  "a",           "sujet",         "AccessSMTP", "jeucars",
+                                  "SMTP Server", "SMTPId",        "SMTPp",      "POP3 Server",
+                                  "POP3Id",      "POP3p",         "confirmer",  "[Receptionen.]",
+                                  "SupprAuto",   "FenTop",        "FenLeft",    "FenWidth",
+                                  "FenHeight",   "AutoRecup",     "AnnounceNew"}));
 }
 
 TEST_F(StoredSettingsTest, AMissingFileGivesTheDefaults) {

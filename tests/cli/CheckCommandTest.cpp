@@ -12,6 +12,7 @@
 #include "mail/MailTexts.h"
 #include "mail/TlsMemory.h"
 #include "tests/cli/VelkinProcess.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/MailServers.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
@@ -56,17 +57,22 @@ protected:
         writeSettingsFile(servers.smtpAddress(), pop3Server, password, password);
     }
 
+    // The TLS ports tried are the closed port's unless `environment` names others: the check
+    // never reaches a mail service of the machine.
     VelkinRun check(const QStringList& arguments = {}, const QStringList& environment = {}) {
         const VelkinRun run = runVelkin(
             QStringList{QStringLiteral("check"), QStringLiteral("--data-dir"), dataDir.path()} +
                 arguments,
-            environment);
+            QStringList{QStringLiteral("VELKIN_CHECK_TLS_PORTS=%1").arg(closed.port())} +
+                environment);
         for (const QString& password : {MailServers::password(kAlice), kWrongPassword}) {
             EXPECT_FALSE(run.out.contains(password)) << run.out.toStdString();
             EXPECT_FALSE(run.err.contains(password)) << run.err.toStdString();
         }
         return run;
     }
+
+    ClosedPort closed;
 
     // The private authority, trusted by the child's TLS library as a system one would be.
     static QStringList trustingTestAuthority() {
@@ -108,12 +114,32 @@ TEST_F(CheckCommand, ReportsWhatTheClearServersOfferAndThatTheLogInsWork) {
         "  Velkin would: speak in the clear, log in with USER and PASS, read the headers "
         "pipelined")));
     // Without TLS each server gets one piece of advice about it; nothing else is missing.
-    for (const QStringList& part : {smtpLines, pop3Lines}) {
-        const QStringList advice = part.filter(QStringLiteral("  recommendation: "));
-        ASSERT_EQ(advice.size(), 1) << part.join('\n').toStdString();
-        EXPECT_TRUE(
-            advice.first().startsWith(QStringLiteral("  recommendation: the server offers")));
-    }
+    EXPECT_EQ(smtpLines.filter(QStringLiteral("  recommendation: ")),
+              QStringList{QStringLiteral("  recommendation: the server offers no TLS on %1: the "
+                                         "password and the velkins cross the network in the clear")
+                              .arg(servers.smtpAddress())});
+    EXPECT_EQ(pop3Lines.filter(QStringLiteral("  recommendation: ")),
+              QStringList{QStringLiteral("  recommendation: the server offers no TLS on %1: the "
+                                         "password and the headers cross the network in the clear")
+                              .arg(servers.pop3Address())});
+}
+
+// The ports tried for TLS are the test server's here: the advice names the one that gives it.
+TEST_F(CheckCommand, AdviceNamesTheTlsPortTriedOnTheSameHost) {
+    MailServers& clear = MailServers::shared();
+    MailServers& secure = MailServers::sharedTls();
+    if (!clear.available() || !secure.available())
+        GTEST_SKIP() << (clear.whyUnavailable() + secure.whyUnavailable()).toStdString();
+    useServers(clear, QString());
+    const QString port = secure.smtpAddress().section(QLatin1Char(':'), -1);
+    const VelkinRun run =
+        check({}, trustingTestAuthority() << QStringLiteral("VELKIN_CHECK_TLS_PORTS=") + port);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    EXPECT_TRUE(linesOf(run.out).contains(
+        QStringLiteral("  recommendation: the server offers STARTTLS on %1; set the SMTP server "
+                       "to 127.0.0.1:%1")
+            .arg(port)))
+        << run.out.toStdString();
 }
 
 TEST_F(CheckCommand, ReportsTheTlsOfEachServerAndItsCertificate) {
@@ -155,7 +181,8 @@ TEST_F(CheckCommand, ReportsTheTlsOfEachServerAndItsCertificate) {
         EXPECT_EQ(server["recommendations"].toArray().size(), 0);
     }
 
-    // The plain POP3 port of the same servers offers STLS, and the check takes it.
+    // The plain POP3 port of the same servers offers STLS, and the check takes it; that port is
+    // not the one of the settings, so it gets no log-in.
     const VelkinRun upgraded = check({QStringLiteral("--pop3"), servers.pop3Address(),
                                       QStringLiteral("--format"), QStringLiteral("json")},
                                      trustingTestAuthority());
@@ -163,7 +190,7 @@ TEST_F(CheckCommand, ReportsTheTlsOfEachServerAndItsCertificate) {
     const QJsonObject stls = jsonOf(upgraded)["pop3"].toObject();
     EXPECT_EQ(stls["tls"]["start"], QStringLiteral("STLS"));
     EXPECT_EQ(stls["offers"]["stls"], true);
-    EXPECT_EQ(stls["login"]["result"], QStringLiteral("accepted"));
+    EXPECT_EQ(stls["login"]["result"], QStringLiteral("not tried"));
 }
 
 TEST_F(CheckCommand, RefusedCertificateIsReportedWithItsFingerprint) {
@@ -208,8 +235,10 @@ TEST_F(CheckCommand, ExitStatusTellsWhatFailed) {
         {"wrong POP3 password", servers.smtpAddress(), servers.pop3Address(), password,
          kWrongPassword, 77,
          "  recommendation: the server refuses the POP3 user name or password of the settings"},
-        {"closed port", QStringLiteral("127.0.0.1:1"), QString(), password, password, 69,
-         "  recommendation: nothing answers on 127.0.0.1:1: check the host name and the port"},
+        {"closed port", closed.address(), QString(), password, password, 69,
+         QStringLiteral("  recommendation: nothing answers on %1: check the host name and the "
+                        "port")
+             .arg(closed.address())},
         {"no POP3 server", servers.smtpAddress(), QString(), password, password, 0,
          "  recommendation: set the POP3 server in the settings"},
         {"no server", QString(), QString(), password, password, 78, {}},
@@ -229,10 +258,10 @@ TEST_F(CheckCommand, ExitStatusTellsWhatFailed) {
 // Scripted servers show that a check sends nothing but the log-in and "Quit", and how it reads
 // servers that lack what the real ones offer.
 TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
-    writeSettingsFile({}, {}, QStringLiteral("pw"), QStringLiteral("pw"));
     ScriptedServer pop3({"S: +OK scripted", "C: CAPA", "S: -ERR unknown command",
                          "C: USER alice@velkin.test", "S: +OK", "C: PASS pw", "S: +OK in",
                          "C: Quit"});
+    writeSettingsFile({}, pop3.address(), QStringLiteral("pw"), QStringLiteral("pw"));
     const VelkinRun pop3Run = check({QStringLiteral("--pop3"), pop3.address()});
     EXPECT_TRUE(pop3.waitFinished());
     EXPECT_EQ(pop3.failure(), QString());
@@ -245,6 +274,7 @@ TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
                        "STLS or PIPELINING there")));
 
     ScriptedServer smtp({"S: 220 scripted", "C: *", "S: 250-scripted\r\n250 8BITMIME", "C: Quit"});
+    writeSettingsFile(smtp.address(), {}, QStringLiteral("pw"), QStringLiteral("pw"));
     const VelkinRun smtpRun = check({QStringLiteral("--smtp"), smtp.address()});
     EXPECT_TRUE(smtp.waitFinished());
     EXPECT_EQ(smtp.failure(), QString());
@@ -263,7 +293,6 @@ TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
 // A check logs in with the stored password, so a server reached over TLS before and now
 // offering none gets neither the user name nor the password, as with a send or a retrieval.
 TEST_F(CheckCommand, ServerReachedOverTlsBeforeGetsNoLogInInTheClear) {
-    writeSettingsFile({}, {}, QStringLiteral("pw"), QStringLiteral("pw"));
     const struct {
         const char* option;
         QStringList script;
@@ -275,6 +304,9 @@ TEST_F(CheckCommand, ServerReachedOverTlsBeforeGetsNoLogInInTheClear) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         ScriptedServer server(c.script);
+        const bool smtp = QLatin1String(c.option) == QLatin1String("--smtp");
+        writeSettingsFile(smtp ? server.address() : QString(), smtp ? QString() : server.address(),
+                          QStringLiteral("pw"), QStringLiteral("pw"));
         settingsFileTlsMemory(dataFile(QStringLiteral("velkin.ini"))).rememberTls(server.address());
         const VelkinRun run = check({QString::fromLatin1(c.option), server.address()});
         EXPECT_TRUE(server.waitFinished());
@@ -288,6 +320,89 @@ TEST_F(CheckCommand, ServerReachedOverTlsBeforeGetsNoLogInInTheClear) {
     }
 }
 
+// The stored password belongs to the servers of the settings: a check of another host or port
+// reports what that server offers and gives it no form of the password.
+TEST_F(CheckCommand, AServerOtherThanTheSettingsOnesGetsNoLogIn) {
+    const QString password = QStringLiteral("pw-secret");
+    const QList<QByteArray> passwordForms = {
+        password.toUtf8(), password.toUtf8().toBase64(),
+        QByteArray("\0" + kAlice.toUtf8() + '\0' + password.toUtf8()).toBase64()};
+    const QStringList smtpScript = {"S: 220 scripted", "C: *",
+                                    "S: 250-scripted\r\n250 AUTH LOGIN PLAIN", "C: Quit"};
+    const QStringList pop3Script = {"S: +OK scripted", "C: CAPA", "S: +OK",
+                                    "S: USER",         "S: .",    "C: Quit"};
+    const struct {
+        const char* name;
+        const char* option;
+        QString settingsServer;  // %1: the scripted server's port
+    } rows[] = {
+        {"SMTP, another host", "--smtp", QStringLiteral("mail.velkin.test:%1")},
+        {"SMTP, another port of the same host", "--smtp", QStringLiteral("127.0.0.1:1")},
+        {"SMTP, none in the settings", "--smtp", QString()},
+        {"POP3, another host", "--pop3", QStringLiteral("127.0.0.2:%1")},
+        {"POP3, another port of the same host", "--pop3", QStringLiteral("127.0.0.1:1")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool smtp = QLatin1String(row.option) == QLatin1String("--smtp");
+        ScriptedServer server(smtp ? smtpScript : pop3Script);
+        const QString settingsServer =
+            row.settingsServer.isEmpty() ? QString() : row.settingsServer.arg(server.port());
+        writeSettingsFile(smtp ? settingsServer : QString(), smtp ? QString() : settingsServer,
+                          password, password);
+        const VelkinRun text = check({QString::fromLatin1(row.option), server.address()});
+        EXPECT_TRUE(server.waitFinished());
+        EXPECT_EQ(server.failure(), QString());
+        EXPECT_EQ(text.exitCode, 0) << text.out.toStdString();
+        for (const QString& line : server.received())
+            for (const QByteArray& form : passwordForms)
+                EXPECT_FALSE(line.toUtf8().contains(form)) << line.toStdString();
+        const QString protocol = smtp ? QStringLiteral("SMTP") : QStringLiteral("POP3");
+        const QString reason =
+            QStringLiteral(
+                "%1 is not the %2 server of the settings (%3), and the stored "
+                "password goes to that server only")
+                .arg(server.address(), protocol,
+                     settingsServer.isEmpty() ? QStringLiteral("none") : settingsServer);
+        EXPECT_TRUE(linesOf(text.out).contains(QStringLiteral("  log-in: not tried: ") + reason))
+            << text.out.toStdString();
+        if (smtp)
+            EXPECT_TRUE(text.out.contains(QStringLiteral("  extensions: AUTH LOGIN PLAIN")))
+                << text.out.toStdString();
+        else
+            EXPECT_TRUE(linesOf(text.out).contains(QStringLiteral("  greeting: +OK scripted")))
+                << text.out.toStdString();
+
+        ScriptedServer again(smtp ? smtpScript : pop3Script);
+        const VelkinRun json = check({QString::fromLatin1(row.option), again.address(),
+                                      QStringLiteral("--format"), QStringLiteral("json")});
+        EXPECT_TRUE(again.waitFinished());
+        const QJsonObject login =
+            jsonOf(json)[smtp ? "smtp" : "pop3"].toObject()["login"].toObject();
+        EXPECT_EQ(login["result"], QStringLiteral("not tried")) << json.out.toStdString();
+        EXPECT_TRUE(login["text"].toString().startsWith(again.address() + " is not the "))
+            << json.out.toStdString();
+        for (const QString& line : again.received())
+            for (const QByteArray& form : passwordForms)
+                EXPECT_FALSE(line.toUtf8().contains(form)) << line.toStdString();
+    }
+}
+
+// The server of the settings typed in another form is still that server, and gets the log-in.
+TEST_F(CheckCommand, TheSettingsServerTypedInAnotherFormGetsTheLogIn) {
+    ScriptedServer smtp({"S: 220 scripted", "C: *", "S: 250-scripted\r\n250 AUTH PLAIN",
+                         "C: auth PLAIN AGFsaWNlQHZlbGtpbi50ZXN0AHB3",  // "\0alice@velkin.test\0pw"
+                         "S: 235 ok", "C: Quit"});
+    writeSettingsFile(QStringLiteral("127.1:%1").arg(smtp.port()), {}, QStringLiteral("pw"),
+                      QStringLiteral("pw"));
+    const VelkinRun run = check({QStringLiteral("--smtp"), smtp.address()});
+    EXPECT_TRUE(smtp.waitFinished());
+    EXPECT_EQ(smtp.failure(), QString());
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(linesOf(run.out).contains(QStringLiteral("  log-in: accepted (AUTH PLAIN)")))
+        << run.out.toStdString();
+}
+
 // The usual TLS ports are tried where the server field gives none; here the test servers'
 // ports stand in for them.
 TEST(ServerCheck, FindsTheSecurePortOfAServerThatOffersNoTls) {
@@ -295,9 +410,10 @@ TEST(ServerCheck, FindsTheSecurePortOfAServerThatOffersNoTls) {
     MailServers& secure = MailServers::sharedTls();
     if (!clear.available() || !secure.available())
         GTEST_SKIP() << (clear.whyUnavailable() + secure.whyUnavailable()).toStdString();
+    const ClosedPort closed;
     CheckConnection connection;
     connection.trust.authoritiesFile = TestCertificates::shared().authorityFile();
-    connection.alternatives = {QStringLiteral("127.0.0.1:1"), secure.smtpAddress()};
+    connection.alternatives = {closed.address(), secure.smtpAddress()};
 
     const ServerReport report = checkSmtpServer(clear.smtpAddress(), {}, connection);
     EXPECT_FALSE(report.failure);
@@ -315,10 +431,13 @@ TEST(ServerCheck, FindsTheSecurePortOfAServerThatOffersNoTls) {
 }
 
 TEST(ServerCheck, UsualTlsPortsOfTheSameHost) {
-    EXPECT_EQ(secureAlternatives(QStringLiteral("Mail.Example.org"), MailProtocol::Smtp),
+    const auto usual = [](const QString& field, MailProtocol protocol) {
+        return secureAlternatives(field, protocol, usualTlsPorts(protocol));
+    };
+    EXPECT_EQ(usual(QStringLiteral("Mail.Example.org"), MailProtocol::Smtp),
               (QStringList{"mail.example.org:587", "mail.example.org:465"}));
-    EXPECT_EQ(secureAlternatives(QStringLiteral("mail.example.org:587"), MailProtocol::Smtp),
+    EXPECT_EQ(usual(QStringLiteral("mail.example.org:587"), MailProtocol::Smtp),
               QStringList{"mail.example.org:465"});
-    EXPECT_EQ(secureAlternatives(QStringLiteral("[2001:db8::1]:110"), MailProtocol::Pop3),
+    EXPECT_EQ(usual(QStringLiteral("[2001:db8::1]:110"), MailProtocol::Pop3),
               QStringList{"[2001:db8::1]:995"});
 }

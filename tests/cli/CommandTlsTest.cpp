@@ -82,3 +82,17 @@ TEST_F(CommandTls, ARefusedCertificateIsReportedAndNothingIsStored) {
         << send.err.toStdString();
     EXPECT_EQ(readFile(settingsFile()), before);
 }
+
+// A server that lists STLS and then refuses it offers no secure connection: that is no refused
+// log-in, and the password was not sent.
+TEST_F(CommandTls, ARefusedStlsIsAnUnavailableSecureConnection) {
+    ScriptedServer pop3({"S: +OK ready", "C: CAPA", "S: +OK", "S: STLS", "S: USER", "S: .",
+                         "C: STLS", "S: -ERR not now", "C: Quit"});
+    saveSettings(QString(), pop3.address());
+
+    const VelkinRun fetch = run(QStringLiteral("fetch"));
+    EXPECT_EQ(fetch.exitCode, 69) << fetch.err.toStdString();
+    EXPECT_TRUE(fetch.err.contains(QStringLiteral("-ERR not now"))) << fetch.err.toStdString();
+    ASSERT_TRUE(pop3.waitFinished());
+    EXPECT_EQ(pop3.failure(), QString());
+}

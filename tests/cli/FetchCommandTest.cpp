@@ -8,6 +8,7 @@
 #include "receiving/ReceivedListFile.h"
 #include "receiving/VelkinRetrieval.h"
 #include "tests/cli/VelkinProcess.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/MailServers.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowSetFixture.h"
@@ -148,6 +149,7 @@ TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
 }
 
 TEST_F(FetchCommand, ExitStatusTellsWhatFailed) {
+    const ClosedPort closed;
     struct Case {
         const char* name;
         QString pop3Server;
@@ -156,7 +158,7 @@ TEST_F(FetchCommand, ExitStatusTellsWhatFailed) {
     };
     const Case cases[] = {
         {"wrong password", servers->pop3Address(), QStringLiteral("not-the-password"), 77},
-        {"closed port", QStringLiteral("127.0.0.1:1"), MailServers::password(kAlice), 69},
+        {"closed port", closed.address(), MailServers::password(kAlice), 69},
         {"no server", QString(), MailServers::password(kAlice), 78},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "core/StoredSettings.h"
 #include "tests/cli/VelkinProcess.h"
 #include "tests/composer/ComposerWindows.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/MailServers.h"
 #include "tests/support/TestFiles.h"
 
@@ -115,6 +116,7 @@ TEST_F(SendCommand, AddressAndGroupMakeTheWindowsListMessage) {
 }
 
 TEST_F(SendCommand, ExitStatusTellsWhyNothingWasSent) {
+    const ClosedPort closed;
     struct Case {
         const char* name;
         int exitCode;
@@ -140,9 +142,8 @@ TEST_F(SendCommand, ExitStatusTellsWhyNothingWasSent) {
         {"closed port",
          69,
          {kBob, QStringLiteral("--"), kText},
-         [this] {
-             control<QLineEdit>(settingsDialog(), "smtpServerField")
-                 ->setText(QStringLiteral("127.0.0.1:1"));
+         [this, &closed] {
+             control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(closed.address());
          }},
         {"wrong password",
          77,

@@ -13,15 +13,15 @@ struct VelkinRun {
     QString err;
 };
 
-// `extraEnvironment` holds NAME=value entries set for this run.
+// `extraEnvironment` holds NAME=value entries set for this run (a display among them).
 inline VelkinRun runVelkin(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
     for (const QString& entry : extraEnvironment)
         environment.insert(entry.section(QLatin1Char('='), 0, 0),
                            entry.section(QLatin1Char('='), 1));
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkin"), arguments);
     VelkinRun run;

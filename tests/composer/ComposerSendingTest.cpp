@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "mail/NameLookup.h"
 #include "tests/composer/ComposerWindows.h"
 #include "tests/sending/SendScripts.h"
 #include "tests/support/ScriptedServer.h"
@@ -68,10 +69,10 @@ TEST_F(ComposerSending, FailuresLeaveTheComposerUsableAndShowTheirOwnText) {
     struct Case {
         const char* name;
         Server server;
-        QString error;  // empty: checked by its start only
+        QString error;
     };
     const Case cases[] = {
-        {"unknown host", Server::Unknown, {}},
+        {"unknown host", Server::Unknown, "Cannot find the server \"nohost.invalid\"."},
         {"nothing listens", Server::NotListening, "Erreur de socket # 111\r\nConnexion refusée."},
         {"server closes", Server::Closes, "La connexion s'est terminée proprement."},
         {"silent server", Server::Silent, "Erreur de socket # 110\r\nDélai de connexion dépassé."},
@@ -81,7 +82,12 @@ TEST_F(ComposerSending, FailuresLeaveTheComposerUsableAndShowTheirOwnText) {
             SCOPED_TRACE(std::string(c.name) + (kind == SendKind::List ? ", list" : ", one"));
             std::optional<ScriptedServer> server;
             QString address = closedPort();
-            if (c.server == Server::Unknown) address = QStringLiteral("no-such-host.invalid");
+            // The unknown name is looked up by a stand-in, so no lookup leaves the machine.
+            form->setTransportFactory([] {
+                return makeSocketTransport(600, [](const char*, const char*, const addrinfo&,
+                                                   addrinfo**) { return EAI_NONAME; });
+            });
+            if (c.server == Server::Unknown) address = QStringLiteral("nohost.invalid");
             if (c.server == Server::Closes) server.emplace(QStringList{"CLOSE"});
             if (c.server == Server::Silent) server.emplace(QStringList{"WAIT 2000"});
             if (server) address = server->address();
@@ -97,11 +103,7 @@ TEST_F(ComposerSending, FailuresLeaveTheComposerUsableAndShowTheirOwnText) {
                               Qt::LeftButton);
 
             ASSERT_EQ(fake.errors.size(), 1);
-            if (c.error.isEmpty())
-                EXPECT_TRUE(fake.errors[0].startsWith("Erreur de socket # "))
-                    << fake.errors[0].toStdString();
-            else
-                EXPECT_EQ(fake.errors[0], c.error);
+            EXPECT_EQ(fake.errors[0], c.error);
             EXPECT_TRUE(fake.messages.isEmpty());
             expectUsableAfterwards(kind);
         }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/ProfileFile.h"
+#include "core/StoredSettings.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ TEST_F(ProfileFileTest, ReadsTextValues) {
         {"first of two equal keys", "[Message]\r\nDe=one\r\nde=two\r\n", "Message", "De", "one"},
         {"first of two equal sections", "[Message]\r\nDe=one\r\n[Message]\r\nDe=two\r\n", "Message",
          "De", "one"},
+        {"a key of the second section of a name",
+         "[Message]\r\nDe=one\r\n[Other]\r\n[message]\r\nNom=two\r\n", "Message", "Nom", "two"},
+        {"a UTF-8 byte-order mark before the first section", "\xEF\xBB\xBF[Message]\r\nDe=x\r\n",
+         "Message", "De", "x"},
         {"line feeds only", "[Message]\nDe=x\nNom=y\n", "Message", "Nom", "y"},
         {"no final line end", "[Message]\r\nNom=y", "Message", "Nom", "y"},
         {"line without equals sign ignored", "[Message]\r\nDe\r\nNom=y\r\n", "Message", "De",
@@ -215,6 +220,15 @@ TEST_F(ProfileFileTest, WritesLinesInPlace) {
         {"a NUL ends a value", std::nullopt,
          [](ProfileFile& p) { p.writeBytes("Message", "SMTPp", QByteArrayLiteral("ab\0cd")); },
          "[Message]\r\nSMTPp=ab\r\n"},
+        {"a key of the second section of a name replaced where it stands",
+         "[Message]\r\nDe=x\r\n[Message]\r\nNom=old\r\n",
+         [](ProfileFile& p) { p.writeString("Message", "Nom", "new"); },
+         "[Message]\r\nDe=x\r\n[Message]\r\nNom=new\r\n"},
+        {"a new key goes to the first section of its name", "[Message]\r\nDe=x\r\n[Message]\r\n",
+         [](ProfileFile& p) { p.writeString("Message", "Nom", "N"); },
+         "[Message]\r\nDe=x\r\nNom=N\r\n[Message]\r\n"},
+        {"a byte-order mark is read past and not written back", "\xEF\xBB\xBF[Message]\r\nDe=x\r\n",
+         [](ProfileFile& p) { p.writeString("Message", "De", "y"); }, "[Message]\r\nDe=y\r\n"},
         {"text as UTF-8", std::nullopt,
          [](ProfileFile& p) { p.writeString("Message", "Nom", QStringLiteral("René")); },
          "[Message]\r\nNom=Ren\xC3\xA9\r\n"},
@@ -338,6 +352,43 @@ TEST_F(ProfileFileTest, HeldWritesGiveTheBytesOfSingleWritesInOneWrite) {
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_EQ(b.readAll(), a.readAll());
     }
+}
+
+namespace {
+
+// The bytes this process has read from files so far, as the kernel counts them.
+qint64 bytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+}  // namespace
+
+// Reading or saving every key of the settings reads the file once, however large it is: a read
+// per key made a 50 MB file cost seconds.
+TEST_F(ProfileFileTest, AllTheSettingsCostOneReadingOfTheFile) {
+    QByteArray bytes = "[Message]\r\nDe=me@velkin.test\r\n[Unknown]\r\n";
+    for (int line = 0; line < 100'000; ++line)
+        bytes += "key" + QByteArray::number(line) + "=a value kept as it is, unknown to Velkin\r\n";
+    withFile(bytes);
+    ProfileFile file(path());
+    const qint64 before = bytesReadSoFar();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+
+    StoredSettings settings = readSettings(file);
+    EXPECT_EQ(settings.mail.senderAddress, QStringLiteral("me@velkin.test"));
+    const qint64 afterReading = bytesReadSoFar();
+    EXPECT_LT(afterReading - before, 2 * bytes.size());
+
+    settings.composer.top = 42;
+    writeSettings(file, settings);
+    EXPECT_LT(bytesReadSoFar() - afterReading, 2 * bytes.size());
+    EXPECT_EQ(file.readInteger("Message", "FenTop", 0), 42);
+    EXPECT_EQ(file.readString("Unknown", "key99999", {}),
+              QStringLiteral("a value kept as it is, unknown to Velkin"));
 }
 
 TEST(ReplaceAllTest, ReplacesEveryOccurrenceOnce) {

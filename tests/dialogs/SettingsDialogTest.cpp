@@ -111,6 +111,19 @@ TEST_F(SettingsDialogTest, AccessModesShowTheirWholeCaption) {
             << list->itemText(i).toStdString();
 }
 
+// The dialog has a fixed size: a control that needs more room than its column gives would stick
+// out past the edge.
+TEST_F(SettingsDialogTest, EveryControlLiesInsideTheDialog) {
+    dialog.show();
+    for (QWidget* child : dialog.findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->isWindow()) continue;
+        const QRect inDialog(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(dialog.rect().contains(inDialog))
+            << child->objectName().toStdString() << " " << child->metaObject()->className()
+            << " ends at x " << inDialog.right() << " of " << dialog.rect().right();
+    }
+}
+
 TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
     struct Case {
         const char* name;

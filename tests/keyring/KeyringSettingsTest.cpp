@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "core/Scrambling.h"
 #include "core/SecretServiceKeyring.h"
 #include "dialogs/SettingsDialog.h"
+#include "tests/keyring/KeyringLock.h"
 #include "tests/support/FakePlatform.h"
 
 using namespace std::chrono_literals;
@@ -43,11 +46,31 @@ protected:
     }
 
     // One run: the composer's first show, `during` on the settings dialog, then the close.
-    void run(const std::function<void(SettingsDialog*)>& during) {
+    // Gives how long the close took, in milliseconds.
+    qint64 run(const std::function<void(SettingsDialog*)>& during) {
         Application app;
         app.composer()->show();
         during(app.settingsDialog());
-        ASSERT_TRUE(app.composer()->close());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(app.composer()->close());
+        return clock.elapsed();
+    }
+
+    // A settings file as a close that could not reach the keyring leaves it.
+    void writeScrambledAccounts(const QString& smtpPassword, const QString& pop3Password) {
+        ProfileFile file(paths::settingsFilePath());
+        file.writeString(kMessage, QStringLiteral("De"), QStringLiteral("alice@example.org"));
+        file.writeString(kMessage, QStringLiteral("SMTP Server"),
+                         QStringLiteral("mail.example.org"));
+        file.writeString(kMessage, QStringLiteral("SMTPId"), QStringLiteral("alice"));
+        file.writeBytes(kMessage, QStringLiteral("SMTPp"),
+                        scrambling::storedPassword(smtpPassword, scrambling::kSmtpSeed));
+        file.writeString(kMessage, QStringLiteral("POP3 Server"),
+                         QStringLiteral("pop.example.org"));
+        file.writeString(kMessage, QStringLiteral("POP3Id"), QStringLiteral("alice"));
+        file.writeBytes(kMessage, QStringLiteral("POP3p"),
+                        scrambling::storedPassword(pop3Password, scrambling::kPop3Seed));
     }
 
     static QLineEdit* field(SettingsDialog* dialog, const char* name) {
@@ -170,6 +193,84 @@ TEST_F(KeyringSettingsTest, WithoutBusThePasswordsStayScrambledInTheFile) {
     });
     EXPECT_EQ(stored(QStringLiteral("SMTPp")),
               scrambling::storedPassword(smtpPassword, scrambling::kSmtpSeed));
+}
+
+// Run in a session of its own, the keyring locked by the test: its unlock prompt is dismissed at
+// once, and the close keeps the passwords in the file (where a later close moves them from, as
+// above).
+TEST_F(KeyringSettingsTest, DismissedPromptKeepsThePasswordsForALaterClose) {
+    ASSERT_EQ(qgetenv("VELKIN_TEST_KEYRING"), "unlocked");
+    ASSERT_EQ(lockLoginKeyring(), QString());
+    const QString password = QStringLiteral("typed while locked");
+    EXPECT_LT(run([&](SettingsDialog* dialog) { typeAccounts(dialog, password, password); }), 2000);
+    EXPECT_EQ(stored(QStringLiteral("SMTPp")),
+              scrambling::storedPassword(password, scrambling::kSmtpSeed));
+    EXPECT_EQ(stored(QStringLiteral("POP3p")),
+              scrambling::storedPassword(password, scrambling::kPop3Seed));
+}
+
+// Run with a Secret Service that takes every call and never answers one (with_silent_keyring.sh),
+// as a keyring whose prompt nobody answers: every close ends at once and keeps the passwords
+// scrambled in the file, whether they were typed or came from the file.
+TEST_F(KeyringSettingsTest, SilentKeyringHoldsNoCloseAndLosesNoPassword) {
+    ASSERT_EQ(qgetenv("VELKIN_TEST_KEYRING"), "silent");
+    const QString smtpPassword = QStringLiteral("typed smtp");
+    const QString pop3Password = QStringLiteral("typed pop");
+    EXPECT_LT(
+        run([&](SettingsDialog* dialog) { typeAccounts(dialog, smtpPassword, pop3Password); }),
+        2000);
+    EXPECT_EQ(stored(QStringLiteral("SMTPp")),
+              scrambling::storedPassword(smtpPassword, scrambling::kSmtpSeed));
+    EXPECT_EQ(stored(QStringLiteral("POP3p")),
+              scrambling::storedPassword(pop3Password, scrambling::kPop3Seed));
+
+    EXPECT_LT(run([&](SettingsDialog* dialog) {
+                  EXPECT_EQ(field(dialog, "smtpPasswordField")->text(), smtpPassword);
+              }),
+              2000);
+    EXPECT_EQ(stored(QStringLiteral("SMTPp")),
+              scrambling::storedPassword(smtpPassword, scrambling::kSmtpSeed));
+    EXPECT_EQ(stored(QStringLiteral("POP3p")),
+              scrambling::storedPassword(pop3Password, scrambling::kPop3Seed));
+}
+
+// The passwords are in the keyring, the file holds them empty, and the keyring's reading at start
+// is still waiting when the user quits: the close gives the reading up and leaves the file empty.
+TEST_F(KeyringSettingsTest, SilentKeyringStillReadingHoldsNoClose) {
+    ASSERT_EQ(qgetenv("VELKIN_TEST_KEYRING"), "silent");
+    writeScrambledAccounts(QString(), QString());
+    EXPECT_LT(run([](SettingsDialog*) {}), 2000);
+    EXPECT_EQ(stored(QStringLiteral("SMTPp")), QByteArray());
+    EXPECT_EQ(stored(QStringLiteral("POP3p")), QByteArray());
+    EXPECT_EQ(ProfileFile(paths::settingsFilePath())
+                  .readString(kMessage, QStringLiteral("SMTPId"), QString()),
+              QStringLiteral("alice"));
+}
+
+// The whole program, the keyring's thread included, ends within two seconds of a SIGTERM, with
+// the passwords kept in the file.
+TEST_F(KeyringSettingsTest, SilentKeyringProgramEndsSoonAfterSigterm) {
+    ASSERT_EQ(qgetenv("VELKIN_TEST_KEYRING"), "silent");
+    writeScrambledAccounts(QStringLiteral("smtp pass"), QStringLiteral("pop pass"));
+    QProcess velkin;
+    velkin.setProcessChannelMode(QProcess::ForwardedChannels);
+    velkin.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkin"),
+                 {QStringLiteral("--data-dir"), dataDir.path()});
+    ASSERT_TRUE(velkin.waitForStarted());
+    // Time for the windows to come up and the start to ask the keyring.
+    QTest::qWait(1500);
+    ASSERT_EQ(velkin.state(), QProcess::Running);
+    QElapsedTimer clock;
+    clock.start();
+    velkin.terminate();
+    const bool ended = velkin.waitForFinished(60000);
+    EXPECT_TRUE(ended);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(velkin.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(stored(QStringLiteral("SMTPp")),
+              scrambling::storedPassword(QStringLiteral("smtp pass"), scrambling::kSmtpSeed));
+    EXPECT_EQ(stored(QStringLiteral("POP3p")),
+              scrambling::storedPassword(QStringLiteral("pop pass"), scrambling::kPop3Seed));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/SecretServiceKeyring.h"
+#include "tests/keyring/KeyringLock.h"
 
 using namespace std::chrono_literals;
 
@@ -76,15 +77,7 @@ TEST_F(SecretServiceKeyringTest, KeysDoNotShareEntries) {
 TEST_F(SecretServiceKeyringTest, LockedKeyringTakesNothingAndGivesNothing) {
     const QString key = QStringLiteral("smtp://dave@mail.example.org");
     ASSERT_TRUE(keyring.write(key, QStringLiteral("before the lock")));
-    QProcess lock;
-    lock.start(QStringLiteral("dbus-send"),
-               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                QStringLiteral("--dest=org.freedesktop.secrets"),
-                QStringLiteral("/org/freedesktop/secrets"),
-                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
-    ASSERT_TRUE(lock.waitForFinished(10000));
-    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+    ASSERT_EQ(lockLoginKeyring(), QString());
 
     EXPECT_NE(keyring.read(key).answer, Keyring::Answer::Found);
     EXPECT_FALSE(keyring.write(key, QStringLiteral("after the lock")));

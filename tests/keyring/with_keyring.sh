@@ -13,6 +13,8 @@ trap 'rm -rf "$home"' EXIT
 export HOME=$home
 export XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache
 export XDG_RUNTIME_DIR=$home/run
+# Without a display, an unlock prompt cannot open and is dismissed.
+unset DISPLAY WAYLAND_DISPLAY
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # --unlock creates the "login" keyring with this password, as a desktop log-in does.
 printf '%s' velkin-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null

@@ -8,15 +8,10 @@
 #include "mail/Pop3Answers.h"
 #include "mail/Pop3Session.h"
 #include "tests/mail/DialogueScript.h"
+#include "tests/mail/Pop3Scripts.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
-
-// A server that does not know CAPA: no TLS, so the log-in goes on in the clear, and the headers
-// are read one command at a time.
-const QStringList kLogIn = {"S: +OK POP3 ready",       "C: CAPA", "S: -ERR unknown command",
-                            "C: USER bob@velkin.test", "S: +OK",  "C: PASS pw-bob",
-                            "S: +OK logged in"};
 
 struct Retrieval {
     QStringList headers;  // "<n> read|failed <subject>" per message
@@ -32,12 +27,8 @@ Retrieval retrieve(const QString& address, int timeoutMs) {
         session.connect({address, QStringLiteral("bob@velkin.test"), QStringLiteral("pw-bob")});
         const int count = session.messageCount();
         session.readHeaders(count, [&](int n, bool read, const QList<QByteArray>& lines) {
-            const QString subject = deriveHeaderFields(lines, 3600).subject;
-            result.headers << QStringLiteral("%1 %2 %3")
-                                  .arg(n)
-                                  .arg(read ? QStringLiteral("read") : QStringLiteral("failed"))
-                                  .arg(subject);
-            return subject.contains(QLatin1String("[T]"));
+            result.headers << examinedHeader(n, read, lines);
+            return result.headers.constLast().contains(QLatin1String("[T]"));
         });
         session.disconnect();
     } catch (const MailError& failure) {
@@ -65,16 +56,6 @@ void playRows(const std::vector<Pop3Row>& rows, int timeoutMs = 5'000) {
         EXPECT_TRUE(server.waitFinished()) << row.name;
         EXPECT_EQ(server.failure(), QString()) << row.name;
     }
-}
-
-QStringList answer(const QStringList& lines) {
-    QStringList script{"S: +OK"};
-    for (const QString& line : lines) script << "S: " + line;
-    return script;
-}
-
-QStringList top(int n, const QStringList& lines) {
-    return QStringList{QStringLiteral("C: TOP %1 0").arg(n)} + answer(lines);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "mail/MailLimits.h"
 #include "mail/MailTexts.h"
+#include "mail/NameLookup.h"
 #include "mail/SmtpSession.h"
 #include "tests/mail/DialogueScript.h"
 
@@ -313,28 +314,38 @@ TEST(SmtpDialogue, ConnectionFailuresCarryTheSocketError) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
     ::close(fd);
+    // The names are looked up by a stand-in that knows none, so no lookup leaves the machine.
+    QStringList lookedUp;
+    const NameLookup knowsNone = [&lookedUp](const char* host, const char*, const addrinfo&,
+                                             addrinfo**) {
+        lookedUp << QString::fromUtf8(host);
+        return EAI_NONAME;
+    };
     struct Case {
         QString server;
         QString error;
+        MailFailure failure;
     };
     const Case cases[] = {
         {QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)),
-         QStringLiteral("Erreur de socket # 111\r\nConnexion refusée.")},
-        {QStringLiteral("no-such-host.invalid"), socketErrorText(hostNotFoundError())},
-        {QString(), socketErrorText(hostNotFoundError())},
+         QStringLiteral("Erreur de socket # 111\r\nConnexion refusée."), MailFailure::Unreachable},
+        {QStringLiteral("nohost.invalid:587"),
+         QStringLiteral("Cannot find the server \"nohost.invalid\"."), MailFailure::HostNotFound},
+        {QString(), QStringLiteral("No server name is set."), MailFailure::HostNotFound},
     };
     for (const Case& c : cases) {
-        SmtpSession session(makeSocketTransport(2'000));
+        SmtpSession session(makeSocketTransport(2'000, knowsNone));
         try {
             session.connect({c.server, false, {}, {}});
             ADD_FAILURE() << "connected to " << c.server.toStdString();
         } catch (const MailError& error) {
             EXPECT_EQ(error.text(), c.error) << c.server.toStdString();
+            EXPECT_EQ(error.failure(), c.failure) << c.server.toStdString();
         }
         EXPECT_FALSE(session.connected());
         session.disconnect();  // nothing to say goodbye to; must not throw
     }
-    EXPECT_EQ(socketErrorText(hostNotFoundError()), QStringLiteral("Erreur de socket # -2\r\n"));
+    EXPECT_EQ(lookedUp, QStringList{QStringLiteral("nohost.invalid")});
 }
 
 TEST(SmtpDialogue, PipelinesTheEnvelopeWhenOffered) {

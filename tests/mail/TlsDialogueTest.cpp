@@ -1,6 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <cerrno>
 #include <optional>
 
@@ -8,6 +13,7 @@
 #include "mail/Pop3Session.h"
 #include "mail/ServerAddress.h"
 #include "mail/SmtpSession.h"
+#include "mail/TlsChannel.h"
 #include "tests/mail/DialogueScript.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestCertificates.h"
@@ -357,6 +363,15 @@ TEST_F(Tls, RefusedCertificatesStopBeforeAnythingIsSentAndNameReasonAndFingerpri
          "issued for another host"},
         {"expired", certificates().expired(), true, "127.0.0.1", "expired"},
         {"self-signed", certificates().selfSigned(), true, "localhost", "certificate not trusted"},
+        {"an address typed in a short form, certificate for this address",
+         certificates().server(),
+         true,
+         "127.1",
+         {}},
+        {"an address typed in a short form, certificate for another host",
+         certificates().otherHost(), true, "127.1", "issued for another host"},
+        {"an address typed as one number, certificate for another host", certificates().otherHost(),
+         true, "2130706433", "issued for another host"},
     };
     for (const Row& row : rows) {
         ScriptedServer server(QStringList() << "TLS"
@@ -472,6 +487,178 @@ TEST_F(Tls, Pop3CapabilitiesLearntInTheClearAreAskedAgainOverTls) {
                             if (read) subjects << QString::fromLatin1(lines.value(0));
                             return false;
                         });
+    session.disconnect();
+    EXPECT_EQ(subjects, QStringList{QStringLiteral("Subject: hi")});
+    EXPECT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+}
+
+namespace {
+
+// The outcome of a handshake with a server presenting `identity`, its certificate checked as if
+// `host` had been typed; the connection itself goes to 127.0.0.1. Empty when accepted, else the
+// refusal's reasons or the failure's text.
+QString handshakeAs(const QString& host, const TestCertificates::Identity& identity) {
+    ScriptedServer server({"TLS"}, identity);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server.port());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return QStringLiteral("<no connection>");
+    }
+    QString outcome;
+    try {
+        TlsChannel channel(fd, {host, server.port()}, authorityTrusted(), 5'000);
+    } catch (const CertificateError& refused) {
+        outcome = refused.reasons();
+    } catch (const MailError& failure) {
+        outcome = failure.text();
+    }
+    ::close(fd);
+    server.waitFinished();
+    return outcome;
+}
+
+}  // namespace
+
+// Every form an address can be typed in is checked as the address it reaches, and a name with
+// the root's trailing dot as the name: no form escapes the host check.
+TEST_F(Tls, TheCertificateIsCheckedAgainstTheHostWhateverFormItIsTypedIn) {
+    const TestCertificates::Identity loopback = certificates().server();
+    const TestCertificates::Identity other = certificates().otherHost();
+    const QString mismatch = QStringLiteral("issued for another host");
+    const struct {
+        const char* host;
+        const TestCertificates::Identity& identity;
+        QString expected;  // empty: accepted
+    } rows[] = {
+        {"127.0.0.1", loopback, {}},
+        {"127.0.0.1", other, mismatch},
+        {"127.1", loopback, {}},
+        {"127.1", other, mismatch},
+        {"2130706433", loopback, {}},
+        {"2130706433", other, mismatch},
+        {"0x7f.0.0.1", loopback, {}},
+        {"0x7f.0.0.1", other, mismatch},
+        {"0177.0.0.1", other, mismatch},
+        {"::1%1", loopback, {}},
+        {"::1%1", other, mismatch},
+        {"::ffff:127.0.0.1", other, mismatch},
+        {"localhost.", loopback, {}},
+        {"localhost.", other, mismatch},
+        {"other.velkin.test.", other, {}},
+        {"OTHER.velkin.test", other, {}},
+        {"other.velkin.test.", loopback, mismatch},
+        {"localhost..", loopback, mismatch},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(handshakeAs(QString::fromLatin1(row.host), row.identity), row.expected)
+            << row.host << " with the certificate " << row.identity.certificateFile.toStdString();
+}
+
+TEST(ServerAddress, ServersAreTheSameWhateverFormTheirHostIsTypedIn) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } rows[] = {
+        {"127.0.0.1", "127.1", true},
+        {"127.0.0.1:25", "2130706433", true},
+        {"0x7f.0.0.1:2525", "127.0.0.1:2525", true},
+        {"[::1]:25", "[0:0::1]", true},
+        {"Mail.Velkin.Test.", "mail.velkin.test:25", true},
+        {"smtps://mail.velkin.test", "mail.velkin.test:465", true},
+        {"mail.velkin.test", "mail.velkin.test:587", false},
+        {"mail.velkin.test", "mail.velkin.test.example", false},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"localhost", "127.0.0.1", false},
+        {"[::1%1]", "[::1]", false},
+        {"", "", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(
+            sameServer(QString::fromLatin1(row.a), QString::fromLatin1(row.b), MailProtocol::Smtp),
+            row.same)
+            << row.a << " / " << row.b;
+}
+
+// Mail has no use for a renegotiation; a server asking for one may mean to present a certificate
+// never checked. The session ends before the log-in.
+TEST_F(Tls, ARenegotiationIsRefusedBeforeAnyLogIn) {
+    const QString refusal =
+        QStringLiteral("the server asked for a renegotiation, which Velkin refuses");
+    {
+        ScriptedServer server(QStringList() << "TLS"
+                                            << "RENEGOTIATE"
+                                            << "S: +OK ready" << kPop3Session,
+                              certificates().server());
+        const Outcome outcome = logInOver("pop3s://" + server.address(), authorityTrusted());
+        EXPECT_EQ(outcome.error.toStdString(),
+                  tlsFailedText(QStringLiteral("127.0.0.1:%1").arg(server.port()), refusal)
+                      .toStdString());
+        EXPECT_TRUE(server.waitFinished());
+        EXPECT_EQ(server.received().filter(QRegularExpression("^(USER|PASS)")), QStringList());
+    }
+    {
+        ScriptedServer server(
+            withHostName({"S: 220 ready", "C: ehlo %HOST%", "S: 250-x", "S: 250 STARTTLS",
+                          "C: STARTTLS", "S: 220 go", "TLS", "RENEGOTIATE", "C: ehlo %HOST%",
+                          "S: 250-x", "S: 250 AUTH PLAIN LOGIN", "C: Rset", "S: 250 ok", "C: *",
+                          "S: 334 ok", "C: *", "S: 334 ok", "C: *", "S: 235 ok"}),
+            certificates().server());
+        const Outcome outcome = sendOver(server.address(), authorityTrusted());
+        EXPECT_EQ(outcome.error.toStdString(),
+                  tlsFailedText(QStringLiteral("127.0.0.1:%1").arg(server.port()), refusal)
+                      .toStdString());
+        EXPECT_TRUE(server.waitFinished());
+        for (const QString& line : server.received())
+            EXPECT_FALSE(line.startsWith(QLatin1String("auth")) ||
+                         line.contains(QLatin1String("cHctYWxpY2U")))
+                << line.toStdString();
+    }
+}
+
+// A server that ends the connection right after its go-ahead is named, with the step.
+TEST_F(Tls, AConnectionEndedDuringTheHandshakeNamesTheServerAndTheSecureConnection) {
+    const QString reason = QStringLiteral("the server closed the connection during the handshake");
+    for (const char* end : {"CLOSE", "RESET"}) {
+        ScriptedServer smtp(withHostName({"S: 220 ready", "C: ehlo %HOST%", "S: 250-x",
+                                          "S: 250 STARTTLS", "C: STARTTLS", "S: 220 go", end}));
+        EXPECT_EQ(sendOver(smtp.address(), authorityTrusted()).error.toStdString(),
+                  tlsFailedText(smtp.address(), reason).toStdString())
+            << end;
+        ScriptedServer pop3(
+            {"S: +OK", "C: CAPA", "S: +OK", "S: STLS", "S: .", "C: STLS", "S: +OK go", end});
+        EXPECT_EQ(logInOver(pop3.address(), authorityTrusted()).error.toStdString(),
+                  tlsFailedText(pop3.address(), reason).toStdString())
+            << end;
+    }
+}
+
+TEST_F(Tls, Pop3IdsAndHeadersOverTlsAskCapaOnce) {
+    // The capabilities learnt in the clear say nothing of UIDL after the handshake; the one CAPA
+    // asked for the listing serves the header reading too.
+    ScriptedServer server(
+        {"S: +OK ready",   "C: CAPA",        "S: +OK",        "S: STLS",     "S: .",
+         "C: STLS",        "S: +OK go",      "TLS",           "C: USER bob", "S: +OK",
+         "C: PASS pw-bob", "S: +OK",         "C: STAT",       "S: +OK 2 90", "C: CAPA",
+         "S: +OK",         "S: UIDL",        "S: PIPELINING", "S: .",        "C: UIDL",
+         "S: +OK",         "S: 1 old",       "S: 2 new",      "S: .",        "C: TOP 2 0",
+         "S: +OK",         "S: Subject: hi", "S: ",           "S: .",        "C: Quit"},
+        certificates().server());
+    Pop3Session session(makeSocketTransport(5'000));
+    session.connect({server.address(), QStringLiteral("bob"), QStringLiteral("pw-bob")},
+                    authorityTrusted());
+    const std::optional<QList<UniqueIdLine>> ids = session.uniqueIds(session.messageCount());
+    EXPECT_EQ(ids, (QList<UniqueIdLine>{{1, "old"}, {2, "new"}}));
+    QStringList subjects;
+    session.readHeaders(QList<int>{2}, [&](int, bool read, const QList<QByteArray>& lines) {
+        if (read) subjects << QString::fromLatin1(lines.value(0));
+        return false;
+    });
     session.disconnect();
     EXPECT_EQ(subjects, QStringList{QStringLiteral("Subject: hi")});
     EXPECT_TRUE(server.waitFinished());

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# check_package.sh BUILD_DIR APP_ID
-# Builds the Debian package with CPack, unpacks it into a temporary root, checks its files and
-# declared dependencies, validates its desktop entry and metadata, and starts the unpacked
-# program offscreen with a temporary home. Prints each fault and exits 1 when there was one.
+# check_package.sh BUILD_DIR APP_ID OPTIMISED
+# Builds the Debian package with CPack, has lintian check it, unpacks it into a temporary root,
+# checks its files and declared dependencies, validates its desktop entry and metadata, and starts
+# the unpacked program offscreen with a temporary home. Prints each fault and exits 1 when there was one.
 set -uo pipefail
 build_dir=$1
 app_id=$2
+optimised=$3  # "yes" when the build is an optimised one without sanitizers, as a package's is
 
 work=$(mktemp -d)
 velkin=
@@ -36,6 +37,34 @@ for library in libqt6core6 libqt6network6 libqt6widgets6 qt6-qpa-plugins libqt6k
   [[ ", $depends," == *", $library"[\ ,]* ]] || fault "Depends does not name $library"
 done
 
+recommends=$(dpkg-deb --field "$deb" Recommends)
+echo "Recommends: $recommends"
+# The windows ask for Arial: a font with its metrics keeps their layout.
+[[ $recommends == *fonts-liberation* ]] || fault "Recommends names no font metric-compatible with Arial"
+
+# Every error and warning counts, and so does any hardening that lintian finds missing, but for
+# the checked buffer functions: lintian notes their absence whenever no call needed a check at run
+# time (each buffer's size known at compile time), so the build's own flags are checked instead.
+if command -v lintian >/dev/null; then
+  tags=$(lintian --display-info "$deb" 2>/dev/null)
+  echo "lintian: ${tags:-no tag}"
+  offending=$(grep -E '^[EW]: |hardening-' <<<"$tags" | grep -v 'hardening-no-fortify-functions')
+  [[ -z $offending ]] || fault "lintian reports: $offending"
+else
+  fault "lintian is not installed (scripts/setup.sh installs it)"
+fi
+unfortified=
+[[ $optimised != yes ]] || unfortified=$(python3 - "$build_dir/compile_commands.json" <<'SCRIPT'
+import json, sys
+for entry in json.load(open(sys.argv[1])):
+    flags = entry["command"].split()
+    if "/tests/" not in entry["file"] and "/bench/" not in entry["file"] and not (
+            "-D_FORTIFY_SOURCE=2" in flags and "-O2" in flags):
+        print(entry["file"])
+SCRIPT
+)
+[[ -z $unfortified ]] || fault "built without -O2 -D_FORTIFY_SOURCE=2: $unfortified"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share
@@ -47,7 +76,9 @@ for file in \
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
   "usr/share/icons/hicolor/48x48/apps/$app_id.png" \
   "usr/share/icons/hicolor/256x256/apps/$app_id.png" \
-  usr/share/man/man1/velkin.1; do
+  usr/share/man/man1/velkin.1.gz \
+  usr/share/doc/velkin/copyright \
+  usr/share/doc/velkin/changelog.gz; do
   [[ -f $root/$file ]] || fault "$file is not in the package"
 done
 [[ -x $root/usr/bin/velkin ]] || fault "usr/bin/velkin is not executable"
@@ -65,19 +96,22 @@ desktop="$share/applications/$app_id.desktop"
 if [[ -f $desktop ]]; then
   desktop-file-validate "$desktop" || fault "desktop-file-validate rejects the desktop entry"
   grep -qx "Icon=$app_id" "$desktop" || fault "the desktop entry does not name the icon $app_id"
-  grep -qx "Exec=velkin" "$desktop" || fault "the desktop entry does not start velkin"
+  grep -qx "Exec=velkin %u" "$desktop" || fault "the desktop entry does not start velkin with a link"
   grep -qx "Categories=Network;Email;" "$desktop" || fault "the desktop entry's categories differ"
-  ! grep -q "^MimeType=" "$desktop" || fault "the desktop entry claims a MIME type"
+  grep -qx "MimeType=x-scheme-handler/mailto;" "$desktop" ||
+    fault "the desktop entry does not take mailto: links"
 fi
 metainfo="$share/metainfo/$app_id.metainfo.xml"
 if [[ -f $metainfo ]]; then
   appstreamcli validate --no-net "$metainfo" || fault "appstreamcli rejects the metadata"
   grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fault "the metadata does not launch the desktop entry"
+  grep -q "<project_license>MIT</project_license>" "$metainfo" ||
+    fault "the metadata does not name the licence"
 fi
-manual="$share/man/man1/velkin.1"
+manual="$share/man/man1/velkin.1.gz"
 if [[ -f $manual ]]; then
-  warnings=$(groff -man -ww -z "$manual" 2>&1)
+  warnings=$(zcat "$manual" | groff -man -ww -z 2>&1)
   [[ -z $warnings ]] || fault "the man page has warnings: $warnings"
 fi
 

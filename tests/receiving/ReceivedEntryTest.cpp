@@ -92,8 +92,27 @@ TEST(ReceivedEntryTest, BuildsANewEntry) {
         EXPECT_EQ(makeReceivedEntry(c.date, c.sender, c.subject, c.dateSeparator, c.timeSeparator),
                   c.entry);
     }
-    EXPECT_EQ(makeReceivedEntry(QDateTime(QDate(2005, 1, 31), QTime(14, 5)), "S", "[T] T"),
-              "0200501311405S\tS\t31/01/2005 14:05\t[T] T\t");
+    // Without separators given, the system's.
+    EXPECT_EQ(
+        entryField(makeReceivedEntry(QDateTime(QDate(2005, 1, 31), QTime(14, 5)), "S", "T"), 2),
+        QStringLiteral("31") + systemDateSeparator() + QStringLiteral("01") +
+            systemDateSeparator() + QStringLiteral("2005 14") + systemTimeSeparator() +
+            QStringLiteral("05"));
+}
+
+TEST(ReceivedEntryTest, TakesTheSeparatorsOfTheSystemFormats) {
+    const struct {
+        const char* format;
+        QChar separator;
+    } cases[] = {
+        {"dd/MM/yyyy", '/'}, {"dd.MM.yy", '.'}, {"yyyy-MM-dd", '-'},  {"d. M. yyyy", '.'},
+        {"HH:mm", ':'},      {"h.mm AP", '.'},  {"'le' d/M/yy", '/'}, {"yyyyMMdd", '#'},
+        {"d MMM yyyy", '#'}, {"", '#'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(formatSeparator(QString::fromUtf8(c.format), QLatin1Char('#')), c.separator);
+    }
 }
 
 }  // namespace

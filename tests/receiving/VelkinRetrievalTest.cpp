@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "mail/MailError.h"
@@ -268,5 +269,76 @@ TEST(VelkinRetrieval, ARefusedDeletionLeavesTheStatusAndSubjectOfItsMessage) {
         for (const QString& event : desk.events.filter(QRegularExpression("^entries ")))
             entries += event.mid(8).split(QLatin1Char('|'));
         EXPECT_EQ(entries.size(), row.entries) << entries.join('\n').toStdString();
+    }
+}
+
+TEST(RetrievalCore, WithKnownIdsReadsOnlyWhatIsNewAndKeepsTheIdsStillOnTheServer) {
+    const QStringList listing = {"C: STAT", "S: +OK 3 900", "C: UIDL", "S: +OK",
+                                 "S: 1 a",  "S: 2 b",       "S: 3 c",  "S: ."};
+    const QStringList velkin2 =
+        QStringList{"C: TOP 2 0"} + header({"Subject: [T] two", "From: bob@x.test"});
+    const QStringList other3 =
+        QStringList{"C: TOP 3 0"} + header({"Subject: three", "From: cy@x.test"});
+    const QStringList allRead =
+        QStringList{"C: TOP 1 0"} + header({"Subject: one", "From: ann@x.test"}) + velkin2 + other3;
+    const struct {
+        const char* name;
+        QStringList script;
+        QList<QByteArray> metBefore;
+        bool deleteKept;
+        QString status;
+        std::optional<QStringList> kept;  // none: the ids were not to be kept
+    } rows[] = {
+        {"the new messages only; a gone id forgotten",
+         kLogIn + listing + velkin2 + other3 + QStringList{"C: Quit"},
+         {"a", "gone"},
+         false,
+         "1 velkin(s) , 2 other message(s) ",
+         QStringList{"a", "b", "c"}},
+        {"a velkin deleted leaves no id",
+         kLogIn + listing + velkin2 + QStringList{"C: DELE 2", "S: +OK"} + other3 +
+             QStringList{"C: Quit"},
+         {"a"},
+         true,
+         "1 velkin(s) , 2 other message(s) ",
+         QStringList{"a", "c"}},
+        {"a header not read leaves no id",
+         kLogIn + listing + velkin2 + QStringList{"C: TOP 3 0", "S: -ERR busy", "C: Quit"},
+         {"a"},
+         false,
+         "1 velkin(s) , 2 other message(s) ",
+         QStringList{"a", "b"}},
+        {"UIDL refused: every header read, no ids kept",
+         kLogIn + QStringList{"C: STAT", "S: +OK 3 900", "C: UIDL", "S: -ERR no"} + allRead +
+             QStringList{"C: Quit"},
+         {"a"},
+         false,
+         "1 velkin(s) , 2 other message(s) ",
+         std::nullopt},
+        {"ids changed: every header read, and said",
+         kLogIn + listing + allRead + QStringList{"C: Quit"},
+         {"x", "y", "z"},
+         false,
+         "1 velkin(s) , 2 other message(s) " + idsChangedText(),
+         QStringList{"a", "b", "c"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server(row.script);
+        RecordingDesk desk;
+        Pop3Session session;
+        RetrievalRequest request = requestFor(server, row.deleteKept);
+        std::optional<QStringList> kept;
+        request.knownIds = KnownIds{{row.metBefore.begin(), row.metBefore.end()},
+                                    [&kept](const QSet<QByteArray>& ids) {
+                                        kept.emplace();
+                                        for (const QByteArray& id : ids)
+                                            *kept << QString::fromLatin1(id);
+                                        kept->sort();
+                                    }};
+        EXPECT_EQ(retrieveVelkins(session, request, desk), row.status);
+        EXPECT_EQ(kept, row.kept);
+        EXPECT_TRUE(server.waitFinished());
+        EXPECT_EQ(server.failure(), QString());
     }
 }

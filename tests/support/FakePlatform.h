@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/ArrivalNotifier.h"
 #include "core/Keyring.h"
 #include "core/Platform.h"
 
@@ -14,6 +15,13 @@ public:
     Reading read(const QString&) override { return {Answer::Unavailable, QString()}; }
     bool write(const QString&, const QString&) override { return false; }
     bool remove(const QString&) override { return false; }
+};
+
+// Keeps the notices asked for instead of showing them.
+class RecordingNotifier : public ArrivalNotifier {
+public:
+    void announce(const QList<ArrivedVelkin>& velkins) override { announced << velkins; }
+    QList<QList<ArrivedVelkin>> announced;
 };
 
 // Stands in for every box, dialog and outside service; records what the program asked for.
@@ -35,6 +43,9 @@ public:
     // The keyring the program uses; by default none answers.
     AbsentKeyring absentKeyring;
     Keyring* keyring = &absentKeyring;
+    // The desktop's notices; by default recorded, never shown.
+    RecordingNotifier recordingNotifier;
+    ArrivalNotifier* notifier = &recordingNotifier;
 
     // What happened, in order.
     QStringList confirmations;
@@ -58,4 +69,5 @@ public:
     void openUrl(const QUrl& url) override;
     void showHelp(int topic) override;
     Keyring& passwordKeyring() override { return *keyring; }
+    ArrivalNotifier& arrivalNotifier() override { return *notifier; }
 };

@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "core/SafeFile.h"
+#include "tests/support/AuthorizationServer.h"
 #include "tests/support/TestCertificates.h"
 
 namespace {
@@ -47,7 +48,7 @@ protocols = pop3
 listen = 127.0.0.1
 @DOVECOT_TLS@
 disable_plaintext_auth = no
-auth_mechanisms = plain login
+auth_mechanisms = plain login@OAUTH_MECHANISMS@
 auth_failure_delay = 0
 first_valid_uid = @UID@
 first_valid_gid = @GID@
@@ -57,7 +58,9 @@ mail_max_userip_connections = 100
 passdb {
   driver = passwd-file
   args = @ROOT@/users
+  mechanisms = plain login
 }
+@OAUTH_PASSDB@
 userdb {
   driver = passwd-file
   args = @ROOT@/users
@@ -164,6 +167,21 @@ const char kPostfixTlsServices[] =
 tlsmgr     unix - - n 1000? 1 tlsmgr
 )";
 
+// The tokens of XOAUTH2 and OAUTHBEARER are checked by introspection (RFC 7662) at the test
+// authorization server; passwords keep their own passdb.
+const char kDovecotOAuthPassdb[] = R"(passdb {
+  driver = oauth2
+  mechanisms = xoauth2 oauthbearer
+  args = @ROOT@/oauth2.conf
+})";
+const char kDovecotOAuthConf[] = R"(introspection_mode = post
+introspection_url = @INTROSPECTION_URL@
+force_introspection = yes
+username_attribute = username
+active_attribute = active
+active_value = true
+)";
+
 // The values a configuration text is filled in with.
 struct Filling {
     QString root;
@@ -171,6 +189,7 @@ struct Filling {
     quint16 tlsPort = 0;  // 0: no implicit-TLS listener
     uid_t uid = 0;
     gid_t gid = 0;
+    QString introspectionUrl = {};  // empty: no OAuth log-in
 };
 
 QByteArray filledIn(const char* text, const Filling& filling) {
@@ -184,6 +203,10 @@ QByteArray filledIn(const char* text, const Filling& filling) {
         out.replace("@CERT@", QFile::encodeName(identity.certificateFile));
         out.replace("@KEY@", QFile::encodeName(identity.keyFile));
     }
+    const bool oauth = !filling.introspectionUrl.isEmpty();
+    out.replace("@OAUTH_MECHANISMS@", oauth ? " xoauth2 oauthbearer" : "");
+    out.replace("@OAUTH_PASSDB@", oauth ? kDovecotOAuthPassdb : "");
+    out.replace("@INTROSPECTION_URL@", filling.introspectionUrl.toUtf8());
     out.replace("@TLS_PORT@", QByteArray::number(filling.tlsPort));
     out.replace("@ROOT@", filling.root.toUtf8());
     out.replace("@PORT@", QByteArray::number(filling.port));
@@ -302,6 +325,7 @@ struct MailServers::Impl {
     uid_t mailUid = 0;
     gid_t mailGid = 0;
     bool withTls = false;
+    QString introspectionUrl;
     quint16 smtpPort = 0;
     quint16 pop3Port = 0;
     quint16 smtpsPort = 0;  // 0 in the plain configuration
@@ -386,11 +410,12 @@ bool MailServers::Impl::prepareFolders() {
         pop3sPort = freeLoopbackPort();
         smtpsPort = freeLoopbackPort();
     }
-    const Filling pop3{root, pop3Port, pop3sPort, mailUid, mailGid};
+    const Filling pop3{root, pop3Port, pop3sPort, mailUid, mailGid, introspectionUrl};
     const Filling smtp{root, smtpPort, smtpsPort, mailUid, mailGid};
     return prepareMailboxes() && preparePostfixFolders() &&
            writeFiles({
                {"dovecot.conf", filledIn(kDovecotConf, pop3)},
+               {"oauth2.conf", filledIn(kDovecotOAuthConf, pop3)},
                {"postfix/main.cf", filledIn(kPostfixMainCf, smtp)},
                {"postfix/master.cf", filledIn(kPostfixMasterCf, smtp)},
            });
@@ -408,7 +433,10 @@ bool MailServers::Impl::makeFolder(const QString& path, uid_t uid, gid_t gid, mo
 
 bool MailServers::Impl::writeFiles(const QList<std::pair<QString, QByteArray>>& files) {
     for (const auto& [name, bytes] : files) {
-        if (QString error = writeFileSafely(root + "/" + name, bytes); !error.isEmpty()) {
+        // The servers' own users read them.
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (QString error = writeFileSafely(root + "/" + name, bytes, readable); !error.isEmpty()) {
             failure = "Cannot write " + name + ": " + error;
             return false;
         }
@@ -513,8 +541,21 @@ MailServers& MailServers::sharedTls() {
     return servers;
 }
 
-MailServers::MailServers(bool withTls) : d(new Impl) {
+TestAuthorizationServer& MailServers::oauthAuthorizationServer() {
+    static TestAuthorizationServer server;
+    return server;
+}
+
+MailServers& MailServers::sharedOAuth() {
+    // The authorization server is made first, so it ends after the mail servers.
+    static MailServers servers(
+        false, oauthAuthorizationServer().issuer().toString() + QStringLiteral("/introspect"));
+    return servers;
+}
+
+MailServers::MailServers(bool withTls, const QString& introspectionUrl) : d(new Impl) {
     d->withTls = withTls;
+    d->introspectionUrl = introspectionUrl;
     d->start();
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class TestAuthorizationServer;
+
 // Private Dovecot (POP3) and Postfix (SMTP, AUTH through Dovecot) on loopback ports, with their
 // configuration and state in a temporary folder; started on first use in a test program and
 // stopped when it exits. They never relay and never look names up.
@@ -15,10 +17,14 @@
 // Two configurations, each with its own servers and mailboxes: shared() speaks in the clear
 // only; sharedTls() offers STARTTLS and STLS on its plain ports and has implicit-TLS listeners
 // besides, with the server certificate of TestCertificates (for 127.0.0.1 and localhost).
+// sharedOAuth() speaks in the clear and takes XOAUTH2 and OAUTHBEARER besides passwords, for
+// SMTP and POP3 alike, checking each token at oauthAuthorizationServer() by introspection.
 class MailServers {
 public:
     static MailServers& shared();
     static MailServers& sharedTls();
+    static MailServers& sharedOAuth();
+    static TestAuthorizationServer& oauthAuthorizationServer();
 
     bool available() const;  // false when the servers could not start; see whyUnavailable()
     QString whyUnavailable() const;
@@ -54,7 +60,7 @@ public:
     ~MailServers();
 
 private:
-    explicit MailServers(bool withTls);
+    explicit MailServers(bool withTls, const QString& introspectionUrl = {});
     struct Impl;
     Impl* d;
 };

@@ -59,6 +59,8 @@ struct ScriptedServer::Impl {
     void sendBytes(const QByteArray& bytes);
     void stayQuiet(int ms);
     bool startTls();
+    void renegotiate();
+    void reset();
     // Like recv() on the (non-blocking once TLS runs) socket: bytes, 0 at the end, -1 to wait.
     ssize_t receiveSome(char* into, size_t size);
     ssize_t sendSome(const char* from, size_t size);
@@ -152,6 +154,11 @@ void ScriptedServer::Impl::run() {
                 stayQuiet(step.mid(5).toInt());
             } else if (step == QLatin1String("CLOSE")) {
                 break;
+            } else if (step == QLatin1String("RESET")) {
+                reset();
+                break;
+            } else if (step == QLatin1String("RENEGOTIATE")) {
+                renegotiate();
             } else if (step == QLatin1String("TLS")) {
                 if (!startTls()) break;
             } else if (step == QLatin1String("NEXT")) {
@@ -162,9 +169,9 @@ void ScriptedServer::Impl::run() {
             }
         }
         // Whatever the client still says right away is recorded, then the connection ends.
-        while (!stopping && readClientLine(kTrailingLinesMs)) {
+        while (clientFd >= 0 && !stopping && readClientLine(kTrailingLinesMs)) {
         }
-        ::shutdown(clientFd, SHUT_RDWR);
+        if (clientFd >= 0) ::shutdown(clientFd, SHUT_RDWR);
     }
     std::lock_guard lock(mutex);
     finished = true;
@@ -254,6 +261,9 @@ bool ScriptedServer::Impl::startTls() {
         fail(QStringLiteral("cannot load the TLS identity \"%1\"").arg(identity.certificateFile));
         return false;
     }
+    // Renegotiation exists up to TLS 1.2 only.
+    if (script.contains(QStringLiteral("RENEGOTIATE")))
+        SSL_CTX_set_max_proto_version(tlsContext, TLS1_2_VERSION);
     ::fcntl(clientFd, F_SETFL, ::fcntl(clientFd, F_GETFL) | O_NONBLOCK);
     tls = SSL_new(tlsContext);
     SSL_set_fd(tls, clientFd);
@@ -271,6 +281,45 @@ bool ScriptedServer::Impl::startTls() {
     if (const unsigned long code = ERR_get_error()) ERR_error_string_n(code, reason, sizeof reason);
     fail(QStringLiteral("TLS handshake failed: %1").arg(QString::fromUtf8(reason)));
     return false;
+}
+
+void ScriptedServer::Impl::renegotiate() {
+    const TestCertificates::Identity other = TestCertificates::shared().selfSigned();
+    if (!tls ||
+        SSL_use_certificate_chain_file(tls, other.certificateFile.toLocal8Bit().constData()) != 1 ||
+        SSL_use_PrivateKey_file(tls, other.keyFile.toLocal8Bit().constData(), SSL_FILETYPE_PEM) !=
+            1) {
+        fail(QStringLiteral("cannot renegotiate: no TLS connection or no certificate"));
+        return;
+    }
+    // A whole new handshake, so the client does get the new certificate.
+    SSL_set_options(tls, SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+    if (SSL_renegotiate(tls) != 1) {
+        fail(QStringLiteral("cannot ask for a renegotiation"));
+        return;
+    }
+    SSL_do_handshake(tls);  // sends the request; the reads below take the client's answer
+    // No record of that answer holds data meant for the script.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
+    while (!stopping && SSL_renegotiate_pending(tls) &&
+           std::chrono::steady_clock::now() < deadline) {
+        char byte = 0;
+        const int result = SSL_peek(tls, &byte, 1);
+        if (result > 0) return;
+        const int error = SSL_get_error(tls, result);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return;
+        pollfd entry{clientFd, short(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        ::poll(&entry, 1, kPollSliceMs);
+    }
+}
+
+void ScriptedServer::Impl::reset() {
+    // Closing with a zero linger time sends a reset instead of the usual end of stream.
+    const linger now{1, 0};
+    ::setsockopt(clientFd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(clientFd);
+    clientFd = -1;
 }
 
 ssize_t ScriptedServer::Impl::receiveSome(char* into, size_t size) {

@@ -15,7 +15,11 @@
 //   "C: *"      accept any next line
 //   "WAIT ms"   stay silent for ms milliseconds
 //   "CLOSE"     close the connection
+//   "RESET"     end the connection with a reset (RST) rather than a close
 //   "TLS"       the server's side of a TLS handshake with `identity`; what follows is encrypted
+//   "RENEGOTIATE"  after "TLS": ask the client for a new handshake and present the tests'
+//               self-signed certificate in it (TLS 1.2, which a script with this step keeps
+//               to); the step ends when that handshake is done or the client declined or left
 //   "NEXT"      close the connection and take the client's next one (a retry)
 // A text sent may hold CR LF itself: its lines then leave in one write.
 // It records every line the client sent, and the first line that differed from the script.

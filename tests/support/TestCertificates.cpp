@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kOpensslTimeoutMs = 30'000;
-const char kLoopbackNames[] = "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+const char kLoopbackNames[] = "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n";
 const char kOtherHostName[] = "subjectAltName=DNS:other.velkin.test\n";
 
 // A minimal authority for `openssl ca`, which, unlike `openssl x509`, can set any dates.

@@ -19,13 +19,13 @@ public:
     QString whyUnavailable() const;
 
     QString authorityFile() const;
-    // Signed by the authority for IP 127.0.0.1 and the name localhost, valid now.
+    // Signed by the authority for the IPs 127.0.0.1 and ::1 and the name localhost, valid now.
     Identity server() const;
     // Signed by the authority for other.velkin.test only.
     Identity otherHost() const;
-    // Signed by the authority for 127.0.0.1 and localhost, valid only in January 2020.
+    // Signed by the authority for the names of server(), valid only in January 2020.
     Identity expired() const;
-    // Two certificates for 127.0.0.1 and localhost, each signed by itself with its own key.
+    // Two certificates for the names of server(), each signed by itself with its own key.
     Identity selfSigned() const;
     Identity otherSelfSigned() const;
 

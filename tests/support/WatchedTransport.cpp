@@ -28,7 +28,10 @@ public:
         }
         return line;
     }
+    void writeBytes(const QByteArray& bytes) override { inner_->writeBytes(bytes); }
+    QByteArray readSome(qsizetype most) override { return inner_->readSome(most); }
     void startTls(const TlsTrust& trust) override { inner_->startTls(trust); }
+    bool peerOnLoopback() const override { return inner_->peerOnLoopback(); }
     bool isSecure() const override { return inner_->isSecure(); }
     std::optional<TlsDetails> tlsDetails() const override { return inner_->tlsDetails(); }
     bool isOpen() const override { return inner_->isOpen(); }
