@@ -148,8 +148,8 @@ void AddressBookPanel::addToBook(const QString& address) {
 }
 
 // A change is written at once; when it cannot be, the user is told and the change stays shown.
-void AddressBookPanel::saveOrWarn(void (AddressBookPanel::*save)(const QString&) const,
-                                  const QString& path, const QString& warning) const {
+void AddressBookPanel::saveOrWarn(void (AddressBookPanel::*save)(const QString&),
+                                  const QString& path, const QString& warning) {
     bool saved = !path.isEmpty();
     try {
         if (saved) (this->*save)(path);
@@ -164,13 +164,15 @@ void AddressBookPanel::loadBook(const QString& path) {
     const DataFileRead<QStringList> read = readBookFile(path);
     // The entries read stay; the file is not fully read and must not be overwritten.
     bookList_->addItems(read.content);
+    bookLoaded_ = read.content;
     if (read.unread) throw *read.unread;
 }
 
-void AddressBookPanel::saveBook(const QString& path) const {
+void AddressBookPanel::saveBook(const QString& path) {
     QStringList entries;
     for (int i = 0; i < bookList_->count(); ++i) entries << bookList_->item(i)->text();
-    writeBookFile(path, entries);
+    saveBookFile(path, bookLoaded_, entries);
+    bookLoaded_ = entries;
 }
 
 void AddressBookPanel::loadGroups(const QString& path) {
@@ -178,11 +180,14 @@ void AddressBookPanel::loadGroups(const QString& path) {
     groupsTree_->setSorted(false);
     const DataFileRead<QList<TextNode>> read = readGroupsFile(path);
     groupsTree_->appendNodes(read.content);
+    groupsLoaded_ = read.content;
     if (read.unread) throw *read.unread;
 }
 
-void AddressBookPanel::saveGroups(const QString& path) const {
-    writeGroupsFile(path, groupsTree_->nodes());
+void AddressBookPanel::saveGroups(const QString& path) {
+    const QList<TextNode> groups = groupsTree_->nodes();
+    saveGroupsFile(path, groupsLoaded_, groups);
+    groupsLoaded_ = groups;
 }
 
 // "Add..." and "Updt...": the editor opens empty or on the selected group; unless cancelled, the

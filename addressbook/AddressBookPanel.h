@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/TreeText.h"
+
 class GroupEditor;
 class GroupTree;
 class QListWidget;
@@ -26,11 +28,13 @@ public:
     // could not be read at start nor kept aside).
     void setEditFiles(const QString& bookPath, const QString& groupsPath);
 
-    // Each throws on a file that cannot be read (or parsed) or written.
+    // Each throws on a file that cannot be read (or parsed) or written. A save writes the changes
+    // made here since the last load or save on top of the file as it stands, so another Velkin
+    // process's changes to it meanwhile stay.
     void loadBook(const QString& path);
-    void saveBook(const QString& path) const;
+    void saveBook(const QString& path);
     void loadGroups(const QString& path);
-    void saveGroups(const QString& path) const;
+    void saveGroups(const QString& path);
 
     // "> &Book": the address joins the book (a repeat beeps), and the whole book is written.
     void addToBook(const QString& address);
@@ -51,8 +55,8 @@ signals:
 private:
     void editGroup(bool updating);
     void deleteSelectedGroup();
-    void saveOrWarn(void (AddressBookPanel::*save)(const QString&) const, const QString& path,
-                    const QString& warning) const;
+    void saveOrWarn(void (AddressBookPanel::*save)(const QString&), const QString& path,
+                    const QString& warning);
 
     QListWidget* bookList_ = nullptr;
     GroupTree* groupsTree_ = nullptr;
@@ -61,4 +65,7 @@ private:
     GroupEditor* editor_ = nullptr;
     QString bookPath_;
     QString groupsPath_;
+    // The book and the groups as last loaded or saved: what this process's changes are made on.
+    QStringList bookLoaded_;
+    QList<TextNode> groupsLoaded_;
 };

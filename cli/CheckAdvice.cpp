@@ -78,6 +78,7 @@ QString failureAdvice(const ServerReport& report) {
                        "any firewall between")
                 .arg(report.endpoint);
         case MailFailure::TlsRefused:
+        case MailFailure::NoSecureLogIn:
         case MailFailure::Other:
             break;
     }

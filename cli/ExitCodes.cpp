@@ -18,6 +18,7 @@ int exitCodeOf(const MailError& error) {
             return EX_TEMPFAIL;
         case MailFailure::Unreachable:
         case MailFailure::TlsRefused:
+        case MailFailure::NoSecureLogIn:
             return EX_UNAVAILABLE;
         case MailFailure::HostNotFound:
             return EX_NOHOST;

@@ -3,7 +3,6 @@
 #include <sysexits.h>
 
 #include <QDateTime>
-#include <QFile>
 
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
@@ -12,29 +11,23 @@
 #include "cli/FetchedVelkins.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
-#include "core/SafeFile.h"
-#include "receiving/ReceivedListFile.h"
-#include "receiving/ReceivedListModel.h"
+#include "receiving/SharedReceivedList.h"
 
 namespace {
 
-// The received list file with the new entries added as the desk adds them: the old ones seen,
-// their check marks kept, the new ones unseen. Gives the failure's text, empty on success.
+// The received list file with the new entries added as the desk adds them. Gives the failure's
+// text, empty on success.
 QString mergeIntoReceivedList(const QStringList& entries) {
     const QString path =
         paths::dataFilePath(paths::currentSettingsFile(), appinfo::kReceivedListFileName);
-    ReceivedListModel list;
     try {
-        // A file read only in part would lose its unread rows if written back; a missing one
-        // is made.
-        if (QFile::exists(path)) list.setRows(readReceivedListFile(path).whole());
+        addToReceivedListFile(path, entries);
+    } catch (const DataFileWriteError& error) {
+        return QStringLiteral("Cannot write %1: %2").arg(path, error.fault());
     } catch (const DataFileError& error) {
         return error.text() + QStringLiteral("; the list is left as it is.");
     }
-    list.markAllSeen();
-    list.addAll(entries);
-    const QString failure = writeFileSafely(path, writeReceivedList(list.rows()));
-    return failure.isEmpty() ? failure : QStringLiteral("Cannot write %1: %2").arg(path, failure);
+    return {};
 }
 
 }  // namespace
@@ -78,9 +71,11 @@ int runFetch(const QStringList& arguments) {
     request.deleteKept = [deleting] { return deleting; };
     request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
 
-    // Held to what the windows learnt of the server's TLS, but never asked to trust anything.
+    // Held to what the windows learnt of the server's TLS, but never asks to trust anything or
+    // to log in in the clear.
     TlsMemory memory = settingsFileTlsMemory(paths::currentSettingsFile());
     memory.trustCertificate = nullptr;
+    memory.allowClearLogIn = nullptr;
     ConsoleDesk desk(options.verbose());
     try {
         Pop3Session session;

@@ -129,9 +129,11 @@ int runSend(const QStringList& arguments) {
 
     SendEnvironment environment;
     environment.language = headerLanguageOf(QLocale::system().name());
-    // Held to what the windows learnt of the servers' TLS, but never asked to trust anything.
+    // Held to what the windows learnt of the servers' TLS, but never asks to trust anything or
+    // to log in in the clear.
     environment.tls = settingsFileTlsMemory(paths::currentSettingsFile());
     environment.tls.trustCertificate = nullptr;
+    environment.tls.allowClearLogIn = nullptr;
     const bool verbose = options.verbose();
     TransmissionReports reports;
     reports.step = [verbose](const QString& text) {

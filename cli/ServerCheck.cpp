@@ -48,6 +48,11 @@ void lookForSecureAlternative(ServerReport& report, const CheckConnection& conne
 }
 
 void recordLoginFailure(ServerReport& report, const MailError& error) {
+    // Stopped before the log-in went out in the clear: nothing was sent, and the report says why.
+    if (error.failure() == MailFailure::NoSecureLogIn) {
+        report.login = {LoginResult::NotTried, error.text(), {}};
+        return;
+    }
     // A refusal carries the server's line; anything else lost the connection.
     if (error.serverLine().isEmpty()) {
         recordFailure(report, error);

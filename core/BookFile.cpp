@@ -1,6 +1,7 @@
 #include "core/BookFile.h"
 
 #include "core/LineText.h"
+#include "core/ListMerge.h"
 
 DataFileRead<QStringList> readBookFile(const QString& path) {
     const QByteArray bytes = readDataFileIfAny(path);
@@ -12,4 +13,14 @@ DataFileRead<QStringList> readBookFile(const QString& path) {
 
 void writeBookFile(const QString& path, const QStringList& addresses) {
     writeDataFile(path, writeLineText(addresses));
+}
+
+void saveBookFile(const QString& path, const QStringList& loaded, const QStringList& addresses) {
+    updateDataFile(path, [&](const std::optional<QByteArray>& current) {
+        if (!current) return writeLineText(addresses);
+        if (const QString unread = unreadLineTextPart(*current); !unread.isEmpty())
+            throw DataFileError(path, unread);
+        return writeLineText(mergedWithDisk(loaded, addresses, readLineText(*current),
+                                            [](const QString& address) { return address; }));
+    });
 }

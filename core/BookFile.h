@@ -8,3 +8,8 @@
 DataFileRead<QStringList> readBookFile(const QString& path);
 // Throws DataFileError.
 void writeBookFile(const QString& path, const QStringList& addresses);
+
+// Writes this process's changes to the book on top of the file as it stands, under its lock (see
+// updateDataFile and mergedWithDisk): `loaded` is the book as this process last read or wrote it.
+// Throws DataFileError, also when the file on disk cannot be read whole.
+void saveBookFile(const QString& path, const QStringList& loaded, const QStringList& addresses);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/FileLock.h"
 #include "core/SafeFile.h"
 
 DataFileError::DataFileError(const QString& path, const QString& fault)
@@ -29,5 +30,15 @@ QByteArray readDataFileIfAny(const QString& path) {
 
 void writeDataFile(const QString& path, const QByteArray& bytes) {
     if (const QString failure = writeFileSafely(path, bytes); !failure.isEmpty())
-        throw DataFileError(path, failure);
+        throw DataFileWriteError(path, failure);
+}
+
+void updateDataFile(
+    const QString& path,
+    const std::function<QByteArray(const std::optional<QByteArray>& current)>& change) {
+    const FileLock lock(path);
+    if (!lock.failure().isEmpty()) throw DataFileError(path, lock.failure());
+    const std::optional<QByteArray> current =
+        QFile::exists(path) ? std::optional(readDataFileBytes(path)) : std::nullopt;
+    writeDataFile(path, change(current));
 }

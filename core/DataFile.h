@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -19,6 +20,12 @@ public:
 private:
     QString path_;
     QString fault_;
+};
+
+// The data file could not be written; fault() is the system's reason.
+class DataFileWriteError : public DataFileError {
+public:
+    using DataFileError::DataFileError;
 };
 
 // What a data file held, as far as its reading went. When it stopped early or skipped bytes,
@@ -40,5 +47,14 @@ struct DataFileRead {
 QByteArray readDataFileBytes(const QString& path);
 // The same, with a missing file read as an empty one.
 QByteArray readDataFileIfAny(const QString& path);
-// Writes the file whole and safely; throws DataFileError when it cannot.
+// Writes the file whole and safely; throws DataFileWriteError when it cannot.
 void writeDataFile(const QString& path, const QByteArray& bytes);
+
+// A read-change-write of a data file several Velkin processes may share (the windows and a
+// command), under the file's FileLock so that none loses what another wrote: `change` gets the
+// file's bytes as they stand (none when there is no file) and gives the bytes to write. Throws
+// DataFileError when the lock cannot be had or the file cannot be read or written; `change` may
+// throw it too, leaving the file as it is.
+void updateDataFile(
+    const QString& path,
+    const std::function<QByteArray(const std::optional<QByteArray>& current)>& change);

@@ -1,5 +1,7 @@
 #include "core/GroupsFile.h"
 
+#include "core/ListMerge.h"
+
 DataFileRead<QList<TextNode>> readGroupsFile(const QString& path) {
     const TreeTextResult tree = readTreeText(readDataFileIfAny(path));
     DataFileRead<QList<TextNode>> read{tree.roots, std::nullopt};
@@ -9,6 +11,17 @@ DataFileRead<QList<TextNode>> readGroupsFile(const QString& path) {
 
 void writeGroupsFile(const QString& path, const QList<TextNode>& groups) {
     writeDataFile(path, writeTreeText(groups));
+}
+
+void saveGroupsFile(const QString& path, const QList<TextNode>& loaded,
+                    const QList<TextNode>& groups) {
+    updateDataFile(path, [&](const std::optional<QByteArray>& current) {
+        if (!current) return writeTreeText(groups);
+        const TreeTextResult onDisk = readTreeText(*current);
+        if (!onDisk.error.isEmpty()) throw DataFileError(path, onDisk.error);
+        return writeTreeText(mergedWithDisk(loaded, groups, onDisk.roots,
+                                            [](const TextNode& group) { return group.text; }));
+    });
 }
 
 std::optional<QStringList> groupAddresses(const QList<TextNode>& groups, const QString& name) {

@@ -11,14 +11,18 @@ struct TlsRecord {
     // The SHA-256 fingerprint of the one certificate the user chose to trust for this server
     // although the checks refused it; empty for none.
     QString trustedFingerprint;
+    // The user allowed a log-in in the clear to this server, which offered no TLS. Dropped once
+    // the server is reached over TLS.
+    bool clearLogInAllowed = false;
 
     bool operator==(const TlsRecord&) const = default;
 };
 
 // The sections "TLS" of the settings file (every one is read, as a hand-edited file may hold
 // two): one key "Host <host:port>" per server, valued "TLS"
-// when it was reached over TLS, or with the fingerprint of the certificate the user trusts for it
-// (which was reached over TLS too). "Host " comes first because a key opening with "[", as an
+// when it was reached over TLS, with the fingerprint of the certificate the user trusts for it
+// (which was reached over TLS too), or "CLEAR" when the user allowed the password to go to it in
+// the clear. "Host " comes first because a key opening with "[", as an
 // IPv6 address does, would read as a section. Deleting a server's line makes it forgotten.
 // Older versions of the program keep the section as an unknown one.
 TlsRecord readTlsRecord(const ProfileFile& file, const QString& endpoint);
@@ -27,3 +31,5 @@ TlsRecord readTlsRecord(const ProfileFile& file, const QString& endpoint);
 // A trusted fingerprint stays: it already says the server was reached over TLS.
 void rememberTls(ProfileFile& file, const QString& endpoint);
 void trustCertificate(ProfileFile& file, const QString& endpoint, const QString& fingerprint);
+// Leaves a server reached over TLS as it is: such a server never gets a password in the clear.
+void allowClearLogIn(ProfileFile& file, const QString& endpoint);

@@ -5,11 +5,12 @@
 
 // What kind of failure a MailError is, for callers that act on it rather than show it.
 enum class MailFailure {
-    Other,         // a server's refusal (see serverLine()) or a broken dialogue
-    Unreachable,   // no connection could be made: refused, no route
-    HostNotFound,  // the server's name could not be looked up
-    TimedOut,      // the server took too long to connect or answer
-    TlsRefused,    // the server refused to start the secure connection it listed (serverLine())
+    Other,          // a server's refusal (see serverLine()) or a broken dialogue
+    Unreachable,    // no connection could be made: refused, no route
+    HostNotFound,   // the server's name could not be looked up
+    TimedOut,       // the server took too long to connect or answer
+    TlsRefused,     // the server refused to start the secure connection it listed (serverLine())
+    NoSecureLogIn,  // the log-in would have crossed the network in the clear, without consent
 };
 
 // A failure of a mail session. text() is exactly what the user is shown; serverLine() is the

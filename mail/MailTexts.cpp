@@ -130,3 +130,21 @@ QString headerTooLongText() {
         .arg(kMaxHeaderLines)
         .arg(kMaxHeaderBytes);
 }
+
+QString clearLogInRefusedText(const QString& endpoint) {
+    return QStringLiteral(
+               "%1 offers no secure connection (TLS): the user name and password were not sent, "
+               "since they would cross the network readable.\nTo send them in the clear to this "
+               "server all the same, add the line \"Host %1=CLEAR\" to the section [TLS] of "
+               "velkin.ini.")
+        .arg(endpoint);
+}
+
+QString clearLogInQuestionText(const QString& endpoint) {
+    // Asked by the platform's confirmation box, whose words are French.
+    return QStringLiteral(
+               "Le serveur %1 n'offre aucune connexion sécurisée (TLS) : le nom d'utilisateur et "
+               "le mot de passe traverseraient le réseau en clair, lisibles par qui le "
+               "surveille.\n\nLes envoyer quand même à %1, désormais sans redemander ?")
+        .arg(endpoint);
+}

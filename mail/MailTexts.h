@@ -33,6 +33,11 @@ QString certificateChangedText(const QString& endpoint, const QString& reasons,
 // A server reached over TLS before offers none now, or its upgrade failed (`what` says which).
 // The text tells how to make the program forget the server when it really changed.
 QString tlsRequiredText(const QString& endpoint, const QString& what);
+// A server that offers no TLS and is not on loopback would get the user name and password in the
+// clear: they were not sent. The text tells how to allow it in velkin.ini.
+QString clearLogInRefusedText(const QString& endpoint);
+// The question whether to send them in the clear to this server from now on.
+QString clearLogInQuestionText(const QString& endpoint);
 
 // Refuses a text bound for a command line that would end that line early (CR, LF or NUL), so
 // nothing typed can add a command of its own. `what` names the field in the error text.

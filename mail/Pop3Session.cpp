@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "mail/ClearLogIn.h"
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "mail/OAuthSasl.h"
@@ -22,13 +23,16 @@ struct Pop3Session::Impl {
     std::optional<QList<QByteArray>> capabilities;
     QList<QByteArray> saslMechanisms;  // of the same answer
     Pop3Settings settings;
+    TlsTrust trust;
     HostPort where;
     QString greeting;
     bool tlsReached = false;
 
-    void startTls(const TlsTrust& trust) {
-        transport->startTls(trust);
+    // Marked before the handshake: a server that shows it has TLS is held to it from then on,
+    // even when its certificate is refused or the handshake fails.
+    void startTls() {
         tlsReached = true;
+        transport->startTls(trust);
     }
 
     ServerReply expectOk(const QByteArray& line) {
@@ -83,14 +87,15 @@ struct Pop3Session::Impl {
     }
 
     // RFC 2595: STLS when CAPA lists it. A server reached over TLS before must offer it again.
-    void upgradeWhenOffered(const TlsTrust& trust, const QString& endpoint) {
+    void upgradeWhenOffered(const QString& endpoint) {
         askCapabilities();
         if (capabilities->contains("STLS")) {
+            tlsReached = true;
             transport->writeLine("STLS");
             const ServerReply reply = readReply(*transport);
             if (reply.code == kPositiveCode) {
                 capabilities.reset();
-                startTls(trust);
+                startTls();
                 return;
             }
             if (!trust.requireTls) {
@@ -140,16 +145,17 @@ void Pop3Session::open(const Pop3Settings& settings, const TlsTrust& trust) {
     d->saslMechanisms.clear();
     d->greeting.clear();
     d->settings = settings;
+    d->trust = trust;
     d->tlsReached = false;
     const ServerAddress address = parseServerAddress(settings.server, MailProtocol::Pop3);
     d->where = address.where;
     d->transport->open(address.where);
     d->closingOnFailure([&] {
-        if (address.implicitTls) d->startTls(trust);
+        if (address.implicitTls) d->startTls();
         const ServerReply greeting = readReply(*d->transport);
         d->greeting = textFromServer(greeting.lines.constFirst());
         if (greeting.code != kPositiveCode) failWithReply(greeting);
-        if (!address.implicitTls) d->upgradeWhenOffered(trust, endpointText(address.where));
+        if (!address.implicitTls) d->upgradeWhenOffered(endpointText(address.where));
     });
 }
 
@@ -160,6 +166,7 @@ void Pop3Session::logIn() {
             d->logInWithAccessToken();
             return;
         }
+        requireSafeLogIn(*d->transport, d->trust, endpointText(d->where));
         d->expectOk("USER " + d->settings.user.toUtf8());
         d->expectOk("PASS " + d->settings.password.toUtf8());
     });

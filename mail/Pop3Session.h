@@ -36,8 +36,10 @@ public:
     void connect(const Pop3Settings& settings, const TlsTrust& trust = {});
     // connect() in two halves, for a caller that wants to see what the server offers before
     // the log-in: open() reads the greeting and starts TLS as connect() does, logIn() sends
-    // the user name and password, or the access token. Either closes the connection after
-    // "Quit" when it fails; logIn() throws TokenRefused when the access token is refused.
+    // the user name and password (only over TLS, to a server on loopback, or to one `trust`
+    // allows it for; else it throws ClearLogInRefused first), or the access token. Either closes
+    // the connection after "Quit" when it fails; logIn() throws TokenRefused when the access token
+    // is refused.
     void open(const Pop3Settings& settings, const TlsTrust& trust = {});
     void logIn();
     int messageCount();
@@ -64,8 +66,9 @@ public:
     bool connected() const;
     // Whether the connection runs over TLS.
     bool secure() const;
-    // Whether the latest connect (or open) completed a TLS handshake, even when the session failed
-    // or closed after it: the caller remembers the server by it, so a failed log-in still counts.
+    // Whether the latest connect (or open) found TLS at the server (STLS listed, or a handshake
+    // begun), even when the session failed or closed after it, its certificate refused included:
+    // the caller remembers the server by it, so it is never spoken to in the clear again.
     bool reachedOverTls() const;
 
     // The greeting line of the latest open (kept after a failure; server text made safe to

@@ -2,6 +2,7 @@
 
 #include <QHostInfo>
 
+#include "mail/ClearLogIn.h"
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "mail/OAuthSasl.h"
@@ -48,9 +49,11 @@ struct SmtpSession::Impl {
     bool authenticated = false;
     bool tlsReached = false;
 
+    // Marked before the handshake: a server that shows it has TLS is held to it from then on,
+    // even when its certificate is refused or the handshake fails.
     void startTls() {
-        transport->startTls(trust);
         tlsReached = true;
+        transport->startTls(trust);
     }
 
     ServerReply command(const QByteArray& line) {
@@ -74,7 +77,10 @@ struct SmtpSession::Impl {
         greeting = textFromServer(reply.lines.constFirst());
         if (reply.code != 220) failWithReply(reply);
         offeredStartTls = introduce() && !transport->isSecure();
-        if (offeredStartTls) upgrade(endpoint);
+        if (offeredStartTls) {
+            tlsReached = true;
+            upgrade(endpoint);
+        }
         if (!transport->isSecure() && trust.requireTls)
             throw MailError(tlsRequiredText(endpoint, QStringLiteral("it no longer offers it")));
     }
@@ -118,7 +124,15 @@ struct SmtpSession::Impl {
                     "The SMTP server offers no OAuth log-in (OAUTHBEARER or XOAUTH2)."));
             logInWithToken(*transport, MailProtocol::Smtp, *mechanism, settings.user, where,
                            settings.accessToken);
-        } else if (mechanisms.contains(QLatin1String("LOGIN"))) {
+        } else {
+            logInWithPassword();
+        }
+        authenticated = true;
+    }
+
+    void logInWithPassword() {
+        requireSafeLogIn(*transport, trust, endpointText(where));
+        if (mechanisms.contains(QLatin1String("LOGIN"))) {
             expect("auth LOGIN", 334);
             expect(settings.user.toUtf8().toBase64(), 334);
             expect(settings.password.toUtf8().toBase64(), 235);
@@ -128,7 +142,6 @@ struct SmtpSession::Impl {
                 '\0' + settings.user.toUtf8() + '\0' + settings.password.toUtf8();
             expect("auth PLAIN " + credentials.toBase64(), 235);
         }
-        authenticated = true;
     }
 
     // Envelope commands go out together where the server allows it; DATA never joins them, so

@@ -32,6 +32,8 @@ public:
 
     // `trust` is what the caller remembers of this server's TLS (see TlsTrust).
     void connect(const SmtpSettings& settings, const TlsTrust& trust = {});
+    // A password log-in goes out only over TLS, to a server on loopback, or to a server the user
+    // allowed it for (`trust`); else it throws ClearLogInRefused before sending anything.
     // AUTH with the settings' user name and password or access token alone, as the log-in before
     // sending would do, so a caller can learn whether they are accepted without sending
     // anything. Throws MailError; TokenRefused when the server refuses the access token.
@@ -43,8 +45,9 @@ public:
     bool connected() const;
     // Whether the connection runs over TLS.
     bool secure() const;
-    // Whether the last connect completed a TLS handshake, even when the session failed or closed
-    // after it: the caller remembers the server by it, so a failed log-in still counts.
+    // Whether the last connect found TLS at the server (STARTTLS offered, or a handshake begun),
+    // even when the session failed or closed after it, its certificate refused included: the
+    // caller remembers the server by it, so it is never spoken to in the clear again.
     bool reachedOverTls() const;
     const QStringList& offeredMechanisms() const;
 

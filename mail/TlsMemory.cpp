@@ -4,6 +4,7 @@
 
 #include "core/ProfileFile.h"
 #include "core/TlsSection.h"
+#include "mail/ClearLogIn.h"
 #include "mail/MailTexts.h"
 
 TlsMemory settingsFileTlsMemory(const QString& settingsFile) {
@@ -13,6 +14,7 @@ TlsMemory settingsFileTlsMemory(const QString& settingsFile) {
         TlsTrust trust;
         trust.requireTls = record.reachedOverTls;
         trust.trustedFingerprint = record.trustedFingerprint;
+        trust.clearLogInAllowed = record.clearLogInAllowed;
         return trust;
     };
     memory.rememberTls = [settingsFile](const QString& endpoint) {
@@ -22,6 +24,10 @@ TlsMemory settingsFileTlsMemory(const QString& settingsFile) {
     memory.trustCertificate = [settingsFile](const QString& endpoint, const QString& fingerprint) {
         ProfileFile file(settingsFile);
         trustCertificate(file, endpoint, fingerprint);
+    };
+    memory.allowClearLogIn = [settingsFile](const QString& endpoint) {
+        ProfileFile file(settingsFile);
+        allowClearLogIn(file, endpoint);
     };
     return memory;
 }
@@ -44,9 +50,10 @@ QString rememberAll(const TlsMemory& memory, const QStringList& endpoints) {
 }  // namespace
 
 QString runRememberingTls(const TlsMemory& memory,
-                          const std::function<bool(const QString& question)>& askToTrust,
+                          const std::function<bool(const QString& question)>& ask,
                           const std::function<void(QStringList& reached)>& attempt) {
-    QStringList asked;
+    QStringList asked;  // about a certificate
+    QStringList askedClear;
     for (;;) {
         QStringList reached;
         std::exception_ptr failure;
@@ -67,10 +74,15 @@ QString runRememberingTls(const TlsMemory& memory,
                 throw MailError(certificateChangedText(refused.endpoint(), refused.reasons(),
                                                        refused.fingerprint()));
             asked << refused.endpoint();
-            if (!askToTrust(trustQuestionText(refused.endpoint(), refused.reasons(),
-                                              refused.fingerprint())))
+            if (!ask(trustQuestionText(refused.endpoint(), refused.reasons(),
+                                       refused.fingerprint())))
                 throw;
             memory.trustCertificate(refused.endpoint(), refused.fingerprint());
+        } catch (const ClearLogInRefused& refused) {
+            if (!memory.allowClearLogIn || askedClear.contains(refused.endpoint())) throw;
+            askedClear << refused.endpoint();
+            if (!ask(clearLogInQuestionText(refused.endpoint()))) throw;
+            memory.allowClearLogIn(refused.endpoint());
         }
     }
 }

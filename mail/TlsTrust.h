@@ -13,6 +13,9 @@ struct TlsTrust {
     // The SHA-256 fingerprint of a certificate the user chose to trust for this server although
     // the usual checks refuse it; that certificate, and no other, is then accepted. Empty: none.
     QString trustedFingerprint;
+    // The user allowed the user name and password to go to this server in the clear, as it
+    // offers no TLS; without it they go only over TLS or to a server on loopback.
+    bool clearLogInAllowed = false;
     // A file of trusted authorities (PEM) added to the system's; empty for the system's alone.
     QString authoritiesFile;
 };

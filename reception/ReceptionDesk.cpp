@@ -204,6 +204,10 @@ void ReceptionDesk::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void ReceptionDesk::setPop3Transport(std::unique_ptr<LineTransport> transport) {
+    pop3_ = std::make_unique<Pop3Session>(std::move(transport));
+}
+
 void ReceptionDesk::setDeveloperMode(bool on) {
     testModeBox_->setVisible(on);
 }

@@ -11,8 +11,10 @@
 #include "core/ArrivalNotice.h"
 #include "core/MailSettings.h"
 #include "core/StoredSettings.h"
+#include "receiving/ReceivedListFile.h"
 
 class ColumnHeader;
+class LineTransport;
 class Pop3Session;
 class ProgressBox;
 class QCheckBox;
@@ -40,6 +42,8 @@ public:
     }
     // The settings file of the run: the column widths, and the servers' TLS remembered.
     void setSettingsFile(std::function<QString()> source) { settingsFile_ = std::move(source); }
+    // How retrievals reach the POP3 server (tests put their own connection here).
+    void setPop3Transport(std::unique_ptr<LineTransport> transport);
     // Shows the developer check box "Test".
     void setDeveloperMode(bool on);
     void setStripCaption(const QString& caption);
@@ -48,7 +52,9 @@ public:
     DeskSettings settings() const;
     void restore(const DeskSettings& settings);
 
-    // The received list file, read at the first show and written at the close; both throw.
+    // The received list file, read at the first show and written at the close; both throw. The
+    // close writes the desk's changes since the load on top of the file as it stands, so entries
+    // `velkin fetch --merge` added meanwhile stay.
     void loadReceivedList(const QString& path);
     void saveReceivedList(const QString& path);
     void markAllSeen();
@@ -127,6 +133,7 @@ private:
     std::function<QString()> settingsFile_ = [] { return QString(); };
     std::unique_ptr<Pop3Session> pop3_;  // reused by every retrieval
     bool retrieving_ = false;
+    QList<ReceivedRow> receivedLoaded_;  // the received list as last loaded or saved
     QStringList arrivals_;    // the new entries the last retrieval added, in the order read
     QString lastSavedName_;   // shown by the save dialog the next time
     QString lastLoadedName_;  // shown by the open dialog the next time

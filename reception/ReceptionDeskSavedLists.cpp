@@ -2,6 +2,7 @@
 #include "core/SafeFile.h"
 #include "receiving/ReceivedListFile.h"
 #include "receiving/ReceivedListModel.h"
+#include "receiving/SharedReceivedList.h"
 #include "reception/ReceivedListView.h"
 #include "reception/ReceptionDesk.h"
 
@@ -15,11 +16,14 @@ void ReceptionDesk::loadReceivedList(const QString& path) {
     const DataFileRead<QList<ReceivedRow>> read = readReceivedListFile(path);
     // The rows read so far stay; the file is not fully read and must not be overwritten.
     receivedList_->list()->setRows(read.content);
+    receivedLoaded_ = receivedList_->list()->rows();
     if (read.unread) throw *read.unread;
 }
 
 void ReceptionDesk::saveReceivedList(const QString& path) {
-    writeReceivedListFile(path, receivedList_->list()->rows());
+    const QList<ReceivedRow> rows = receivedList_->list()->rows();
+    saveReceivedListFile(path, receivedLoaded_, rows);
+    receivedLoaded_ = rows;
 }
 
 void ReceptionDesk::saveList() {

@@ -23,8 +23,8 @@ struct SendEnvironment {
 // What a transmission tells whoever drives it, each on the thread that started it, in order.
 struct TransmissionReports {
     std::function<void(const QString& text)> step = [](const QString&) {};
-    // The question whether to trust a refused certificate (only asked when the TLS memory can
-    // store the answer); true trusts it.
+    // The question whether to trust a refused certificate, or to log in in the clear to a server
+    // without TLS (each only asked when the TLS memory can store the answer); true says yes.
     std::function<bool(const QString& question)> trust = [](const QString&) { return false; };
     // The POP3 log-in before sending succeeded: it is not due again in this run.
     std::function<void()> pop3LoginDone = [] {};

@@ -5,7 +5,9 @@
 #include "mail/MailTexts.h"
 #include "tests/composer/ComposerWindows.h"
 #include "tests/sending/SendScripts.h"
+#include "tests/support/FarTransport.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SecretForms.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestFiles.h"
 
@@ -70,7 +72,8 @@ TEST_F(ComposerTls, ARefusedCertificateIsAskedAboutThenTrustedAndAcceptedFromThe
     send();
     EXPECT_EQ(fake.confirmations, QStringList{question});
     EXPECT_EQ(fake.errors, QStringList{certificateRefusedText(endpoint, kNotTrusted, fingerprint)});
-    EXPECT_EQ(readFile(paths::currentSettingsFile()), "<no file>");
+    // Nothing trusted, but the server is held to TLS from then on.
+    EXPECT_EQ(tlsLine(endpoint), QStringLiteral("TLS"));
 
     fake.confirmations.clear();
     fake.errors.clear();
@@ -176,4 +179,56 @@ TEST_F(ComposerStartTls, AServerReachedOverTlsThatStopsOfferingItGetsNoPassword)
     ASSERT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
     EXPECT_EQ(server.received().count(QStringLiteral("cHctYm9i")), 2);
+}
+
+// A server beyond loopback without TLS: the composer asks once per server; on no nothing secret
+// is sent, on yes the consent is stored and the send runs once more; later sends do not ask.
+TEST_F(ComposerTls, APasswordGoesInTheClearBeyondLoopbackOnlyAfterTheUserAllowedIt) {
+    form->setTransportFactory([] { return std::make_unique<FarTransport>(3'000); });
+    const QStringList offer = {"S: 220 scripted ESMTP", "C: *",
+                               "S: 250-scripted\r\n250 AUTH LOGIN PLAIN", "C: Rset", "S: 250 ok"};
+    const QStringList logIn = {"C: auth LOGIN",       "S: 334 VXNlcm5hbWU6", "C: Ym9i",
+                               "S: 334 UGFzc3dvcmQ6", "C: cHctYm9i",         "S: 235 welcome"};
+    QStringList afterLogIn = acceptedSend();
+    afterLogIn.erase(afterLogIn.begin(), afterLogIn.begin() + 5);  // the greeting and the reset
+    // Refused; refused then allowed and sent; sent without a question.
+    ScriptedServer server(offer + QStringList{"C: Quit", "NEXT"} + offer +
+                          QStringList{"C: Quit", "NEXT"} + offer + logIn + afterLogIn +
+                          QStringList{"NEXT"} + offer + logIn + afterLogIn);
+    const QString endpoint = server.address();
+    control<QLineEdit>(settingsDialog(), "smtpServerField")->setText(endpoint);
+    control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(1);
+    control<QLineEdit>(settingsDialog(), "smtpUserField")->setText(QStringLiteral("bob"));
+    control<QLineEdit>(settingsDialog(), "smtpPasswordField")->setText(QStringLiteral("pw-bob"));
+    const QString question = clearLogInQuestionText(endpoint);
+
+    fake.confirmAnswers = {false};
+    send();
+    EXPECT_EQ(fake.confirmations, QStringList{question});
+    EXPECT_EQ(fake.errors, QStringList{clearLogInRefusedText(endpoint)});
+    EXPECT_EQ(fake.messages, QStringList());
+    EXPECT_EQ(tlsLine(endpoint), QString());
+
+    fake.confirmations.clear();
+    fake.errors.clear();
+    fake.confirmAnswers = {true};
+    send();
+    EXPECT_EQ(fake.confirmations, QStringList{question});
+    EXPECT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(fake.messages, QStringList{QStringLiteral("Velkin sent!")});
+    EXPECT_EQ(tlsLine(endpoint), QStringLiteral("CLEAR"));
+
+    fake.confirmations.clear();
+    send();
+    EXPECT_EQ(fake.confirmations, QStringList());
+    EXPECT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(fake.messages.size(), 2);
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    const QStringList received = server.received();
+    const qsizetype firstLogIn = received.indexOf(QStringLiteral("auth LOGIN"));
+    EXPECT_EQ(lineHoldingPassword(received.mid(0, firstLogIn), QStringLiteral("bob"),
+                                  QStringLiteral("pw-bob")),
+              QString());
+    EXPECT_EQ(received.count(QStringLiteral("cHctYm9i")), 2);
 }

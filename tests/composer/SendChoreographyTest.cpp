@@ -403,7 +403,8 @@ TEST(SendChoreography, ARefusedCertificateTrustedByTheUserIsStoredAndTheSendRuns
                       QStringList{QStringLiteral("message Velkin sent!")});
         } else {
             EXPECT_TRUE(memory.trusted.isEmpty());
-            EXPECT_TRUE(memory.reachedOverTls.isEmpty());
+            // Held to TLS all the same: the server showed it has it.
+            EXPECT_EQ(memory.reachedOverTls, QStringList{endpoint});
             EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("error ")),
                       QStringList{"error " + refusal});
         }

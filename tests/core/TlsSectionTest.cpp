@@ -24,7 +24,8 @@ protected:
 
 void PrintTo(const TlsRecord& record, std::ostream* out) {
     *out << (record.reachedOverTls ? "reached" : "not reached") << " trusting \""
-         << record.trustedFingerprint.toStdString() << '"';
+         << record.trustedFingerprint.toStdString() << '"'
+         << (record.clearLogInAllowed ? ", log-in in the clear allowed" : "");
 }
 
 TEST_F(TlsSectionTest, ReadsWhatTheLineOfAServerSays) {
@@ -54,6 +55,10 @@ TEST_F(TlsSectionTest, ReadsWhatTheLineOfAServerSays) {
          "[TLS]\r\nHost smtp.example.org:465=AB:CD:EF:01\r\n",
          "smtp.example.org:465",
          {true, kFingerprint}},
+        {"a log-in in the clear allowed",
+         "[TLS]\r\nHost mail.example.net:25=clear\r\n",
+         "mail.example.net:25",
+         {false, {}, true}},
         {"an IPv6 address in brackets",
          "[TLS]\r\nHost [2001:db8::1]:995=TLS\r\n",
          "[2001:db8::1]:995",
@@ -84,6 +89,9 @@ TEST_F(TlsSectionTest, WritesOneLinePerServerAndKeepsATrustedCertificate) {
     using Write = std::function<void(ProfileFile&)>;
     const auto remember = [](const char* endpoint) {
         return Write([=](ProfileFile& f) { rememberTls(f, QString::fromLatin1(endpoint)); });
+    };
+    const auto allowClear = [](const char* endpoint) {
+        return Write([=](ProfileFile& f) { allowClearLogIn(f, QString::fromLatin1(endpoint)); });
     };
     const auto trust = [](const char* endpoint, const QString& fingerprint) {
         return Write([=](ProfileFile& f) {
@@ -122,6 +130,18 @@ TEST_F(TlsSectionTest, WritesOneLinePerServerAndKeepsATrustedCertificate) {
          "",
          {trust("smtp.example.org:465", kFingerprint), remember("smtp.example.org:465")},
          "[TLS]\r\nHost smtp.example.org:465=AB:CD:EF:01\r\n"},
+        {"a log-in in the clear allowed",
+         "",
+         {allowClear("mail.example.net:25")},
+         "[TLS]\r\nHost mail.example.net:25=CLEAR\r\n"},
+        {"TLS found later replaces the consent",
+         "",
+         {allowClear("mail.example.net:25"), remember("mail.example.net:25")},
+         "[TLS]\r\nHost mail.example.net:25=TLS\r\n"},
+        {"no consent for a server with TLS",
+         "",
+         {remember("mail.example.net:25"), allowClear("mail.example.net:25")},
+         "[TLS]\r\nHost mail.example.net:25=TLS\r\n"},
         {"trusting another certificate replaces the first",
          "",
          {trust("smtp.example.org:465", kFingerprint),

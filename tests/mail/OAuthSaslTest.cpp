@@ -10,7 +10,7 @@
 #include "mail/Pop3Session.h"
 #include "mail/SmtpSession.h"
 #include "tests/mail/DialogueScript.h"
-#include "tests/support/ForwardingTransport.h"
+#include "tests/support/FarTransport.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -35,13 +35,6 @@ const QByteArray kExpectedXOAuth2 =
 QByteArray decoded(const QString& base64) {
     return QByteArray::fromBase64(base64.toLatin1());
 }
-
-// A server on this machine taken for one beyond loopback, so the guard against a token in the
-// clear can be seen.
-class FarTransport final : public ForwardingTransport {
-public:
-    bool peerOnLoopback() const override { return false; }
-};
 
 struct SaslRow {
     const char* name;

@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "mail/MailError.h"
+#include "mail/MailTexts.h"
 #include "receiving/VelkinRetrieval.h"
+#include "tests/support/FarTransport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SecretForms.h"
 
 namespace {
 
@@ -340,5 +343,85 @@ TEST(RetrievalCore, WithKnownIdsReadsOnlyWhatIsNewAndKeepsTheIdsStillOnTheServer
         EXPECT_EQ(kept, row.kept);
         EXPECT_TRUE(server.waitFinished());
         EXPECT_EQ(server.failure(), QString());
+    }
+}
+
+// The desk's retrieval and `velkin fetch` log in the same way: to a server beyond loopback
+// without TLS, USER and PASS go only with the user's consent for that server, asked once; a
+// server that listed STLS is held to TLS from then on, even when it refused to start it.
+TEST(VelkinRetrieval, UserAndPasswordGoInTheClearOnlyWithConsent) {
+    const QStringList stopped = {"S: +OK ready", "C: CAPA", "S: -ERR", "C: Quit"};
+    struct Row {
+        const char* name;
+        bool allowedBefore;
+        bool answer;
+        QStringList script;
+        bool loggedIn;
+        int questions;
+        bool allowedAfter;
+        bool heldToTls;
+    };
+    const std::vector<Row> rows = {
+        {"refused: nothing secret sent", false, false, stopped, false, 1, false, false},
+        {"allowed now: stored, and the retrieval runs once more", false, true,
+         stopped + QStringList{"NEXT"} + kLogIn + QStringList{"C: STAT", "S: +OK 0 0", "C: Quit"},
+         true, 1, true, false},
+        {"allowed before: no question", true, false,
+         kLogIn + QStringList{"C: STAT", "S: +OK 0 0", "C: Quit"}, true, 0, true, false},
+        {"STLS listed but refused: held to TLS, no log-in",
+         false,
+         false,
+         {"S: +OK ready", "C: CAPA", "S: +OK\r\nSTLS\r\n.", "C: STLS", "S: -ERR not now",
+          "C: Quit"},
+         false,
+         0,
+         false,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server(row.script);
+        const QString endpoint = server.address();
+        QStringList questions;
+        bool allowed = row.allowedBefore;
+        bool heldToTls = false;
+        TlsMemory memory;
+        memory.trustFor = [&](const QString&) {
+            TlsTrust trust;
+            trust.clearLogInAllowed = allowed;
+            return trust;
+        };
+        memory.rememberTls = [&](const QString& remembered) {
+            heldToTls = heldToTls || remembered == endpoint;
+        };
+        memory.allowClearLogIn = [&](const QString& consented) { allowed = consented == endpoint; };
+        Pop3Session session(std::make_unique<FarTransport>(2'000));
+        RecordingDesk desk;
+        const auto ask = [&](const QString& question) {
+            questions << question;
+            return row.answer;
+        };
+
+        if (row.loggedIn) {
+            EXPECT_NO_THROW(retrieveRememberingTls(session, requestFor(server), desk, memory, ask));
+        } else {
+            EXPECT_THROW(retrieveRememberingTls(session, requestFor(server), desk, memory, ask),
+                         MailError);
+        }
+
+        ASSERT_TRUE(server.waitFinished());
+        EXPECT_EQ(server.failure(), QString());
+        if (!row.loggedIn) {
+            EXPECT_EQ(
+                lineHoldingPassword(server.received(), QStringLiteral("ann"), QStringLiteral("pw")),
+                QString());
+            EXPECT_FALSE(server.received().join('\n').contains(QLatin1String("USER")));
+        }
+        EXPECT_EQ(questions.size(), row.questions);
+        if (!questions.isEmpty()) {
+            EXPECT_EQ(questions.first(), clearLogInQuestionText(endpoint));
+        }
+        EXPECT_EQ(allowed, row.allowedAfter);
+        EXPECT_EQ(heldToTls, row.heldToTls);
     }
 }

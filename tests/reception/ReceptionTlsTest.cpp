@@ -15,8 +15,10 @@
 #include "reception/ReceptionDesk.h"
 #include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FarTransport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SecretForms.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestFiles.h"
 
@@ -125,4 +127,44 @@ TEST_F(ReceptionTls, ServerReachedOverStlsIsRememberedEvenWhenTheLogInFailsAndNe
     EXPECT_EQ(server.failure(), QString());
     EXPECT_EQ(server.received().filter(QRegularExpression("^(USER|PASS) ")),
               (QStringList{"USER ann", "PASS pw"}));
+}
+
+// A server beyond loopback without TLS: the desk asks once per server; on no USER and PASS are not
+// sent, on yes the consent is stored and the retrieval runs once more; later ones do not ask.
+TEST_F(ReceptionTls, UserAndPasswordGoInTheClearBeyondLoopbackOnlyAfterTheUserAllowedIt) {
+    desk->setPop3Transport(std::make_unique<FarTransport>(3'000));
+    const QStringList offer = {"S: +OK ready", "C: CAPA", "S: -ERR"};
+    ScriptedServer server(offer + QStringList{"C: Quit", "NEXT"} + offer +
+                          QStringList{"C: Quit", "NEXT"} + offer + kLogInAndEmptyMailbox +
+                          QStringList{"NEXT"} + offer + kLogInAndEmptyMailbox);
+    const QString endpoint = server.address();
+    useServer(endpoint);
+    const QString question = clearLogInQuestionText(endpoint);
+
+    fake.confirmAnswers = {false};
+    retrieve();
+    EXPECT_EQ(fake.confirmations, QStringList{question});
+    EXPECT_EQ(fake.errors, QStringList{clearLogInRefusedText(endpoint)});
+    EXPECT_EQ(tlsLine(endpoint), QString());
+
+    fake.confirmations.clear();
+    fake.errors.clear();
+    fake.confirmAnswers = {true};
+    retrieve();
+    EXPECT_EQ(fake.confirmations, QStringList{question});
+    EXPECT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(status(), kEmptyMailbox);
+    EXPECT_EQ(tlsLine(endpoint), QStringLiteral("CLEAR"));
+
+    fake.confirmations.clear();
+    retrieve();
+    EXPECT_EQ(fake.confirmations, QStringList());
+    EXPECT_EQ(fake.errors, QStringList());
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    const QStringList received = server.received();
+    EXPECT_EQ(lineHoldingPassword(received.mid(0, received.indexOf(QStringLiteral("USER ann"))),
+                                  QStringLiteral("ann"), QStringLiteral("pw")),
+              QString());
+    EXPECT_EQ(received.count(QStringLiteral("PASS pw")), 2);
 }
