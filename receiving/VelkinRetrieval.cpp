@@ -74,8 +74,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     session.connect(request.settings, request.trust);
     const int total = session.messageCount();
-    QList<int> toRead;
-    for (int n = 1; n <= total; ++n) toRead.append(n);
+    MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;
     bool idsChanged = false;
     if (request.knownIds) {
