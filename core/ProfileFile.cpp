@@ -78,10 +78,6 @@ std::optional<KeyLine> keyLine(const QByteArray& line) {
     return KeyLine{withoutBlanks(line.left(equals)), line.mid(equals + 1)};
 }
 
-QByteArray keyId(const QByteArray& foldedSection, const QByteArray& foldedKey) {
-    return foldedSection + '\0' + foldedKey;
-}
-
 QList<QByteArray> splitFileLines(QByteArrayView bytes) {
     // Some editors open a UTF-8 file with a byte-order mark; it is no part of the first line.
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
@@ -94,62 +90,74 @@ QList<QByteArray> splitFileLines(QByteArrayView bytes) {
 
 }  // namespace
 
-// The file's lines and where each key and section is, found in one pass when first needed, so
-// reading many keys costs one pass however large the file.
+// The file's lines and where its sections and keys are, found when first needed: the sections
+// in one light pass, the keys of a section name when one of them is first asked for. Reading
+// many keys costs one pass however large the file, and the lines of sections never asked about
+// (a large unknown one, say) are never taken apart.
 struct ProfileLines {
-    struct Section {
-        qsizetype line = -1;  // the first section of the name
-        qsizetype end = -1;   // where a new key of it goes: after its last non-blank line
-    };
-
     explicit ProfileLines(QList<QByteArray> fileLines) : lines(std::move(fileLines)) {}
 
     QList<QByteArray> lines;
 
     // The line of the key in the first section of that name that holds it; -1 when none does.
     qsizetype keyLineOf(const QString& section, const QString& key) {
-        index();
-        return keys_.value(keyId(foldedName(section), foldedName(key)), -1);
+        const QByteArray name = foldedName(section);
+        auto keys = keys_.find(name);
+        if (keys == keys_.end()) keys = keys_.insert(name, keysOf(name));
+        return keys->value(foldedName(key), -1);
     }
 
-    Section sectionOf(const QString& section) {
-        index();
-        return sections_.value(foldedName(section));
+    // Where a new key of the section goes: after the last non-blank line of the first section
+    // of that name; -1 when there is none.
+    qsizetype newKeyLineOf(const QString& section) {
+        const QList<Range> ranges = sections().value(foldedName(section));
+        if (ranges.isEmpty()) return -1;
+        qsizetype end = ranges.first().end;
+        while (end - 1 > ranges.first().start && isBlankLine(lines[end - 1])) --end;
+        return end;
     }
 
     // Lines were added or removed: the places are found again when next needed.
-    void linesMoved() { indexed_ = false; }
-
-private:
-    void index() {
-        if (indexed_) return;
+    void linesMoved() {
+        sections_.reset();
         keys_.clear();
-        sections_.clear();
-        QByteArray current;
-        bool inSection = false;  // lines before the first section belong to none
-        bool firstOfName = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            if (const auto name = sectionName(line)) {
-                current = foldedName(*name);
-                inSection = true;
-                firstOfName = !sections_.contains(current);
-                if (firstOfName) sections_.insert(current, {i, i + 1});
-                continue;
-            }
-            if (!inSection) continue;
-            if (firstOfName && !isBlankLine(line)) sections_[current].end = i + 1;
-            if (const auto entry = keyLine(line)) {
-                const QByteArray id = keyId(current, foldedName(entry->key));
-                if (!keys_.contains(id)) keys_.insert(id, i);
-            }
-        }
-        indexed_ = true;
     }
 
-    bool indexed_ = false;
-    QHash<QByteArray, qsizetype> keys_;
-    QHash<QByteArray, Section> sections_;
+private:
+    struct Range {
+        qsizetype start;  // the section's line
+        qsizetype end;    // the line after its last one
+    };
+
+    const QHash<QByteArray, QList<Range>>& sections() {
+        if (sections_) return *sections_;
+        sections_.emplace();
+        QList<Range>* current = nullptr;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const auto name = sectionName(lines[i]);
+            if (!name) continue;
+            if (current) current->last().end = i;
+            current = &(*sections_)[foldedName(*name)];
+            current->append({i, lines.size()});
+        }
+        return *sections_;
+    }
+
+    // Every key of the sections of that name, each at its first line in file order.
+    QHash<QByteArray, qsizetype> keysOf(const QByteArray& name) {
+        QHash<QByteArray, qsizetype> keys;
+        for (const Range& range : sections().value(name))
+            for (qsizetype i = range.start + 1; i < range.end; ++i) {
+                const qsizetype equals = lines[i].indexOf('=');
+                if (equals < 0) continue;
+                const QByteArray key = foldedName(withoutBlanks(lines[i].left(equals)));
+                if (!keys.contains(key)) keys.insert(key, i);
+            }
+        return keys;
+    }
+
+    std::optional<QHash<QByteArray, QList<Range>>> sections_;
+    QHash<QByteArray, QHash<QByteArray, qsizetype>> keys_;  // by section name
 };
 
 namespace {
@@ -218,8 +226,8 @@ bool setValueIn(ProfileLines& contents, const QString& section, const QString& k
         return true;
     }
     const QByteArray line = key.toUtf8() + '=' + lineSafe(value);
-    if (const ProfileLines::Section place = contents.sectionOf(section); place.line >= 0) {
-        lines.insert(place.end, line);
+    if (const qsizetype at = contents.newKeyLineOf(section); at >= 0) {
+        lines.insert(at, line);
     } else {
         lines.append('[' + section.toUtf8() + ']');
         lines.append(line);

@@ -104,7 +104,8 @@ TEST(FullDisk, AFailedSettingsSaveLeavesTheFileAsItWas) {
     EXPECT_THROW(disk.whileFull([&] { file.writeString("Message", "De", "x"); }),
                  ProfileWriteError);
     EXPECT_EQ(bytesOf(path), configuredSettings());
-    EXPECT_EQ(filesIn(disk.path(QString())), QStringList{"velkin.ini"});
+    // No temporary file is left behind; the lock file stays, as it always does.
+    EXPECT_EQ(filesIn(disk.path(QString())), (QStringList{".velkin.ini.lock", "velkin.ini"}));
 }
 
 TEST(SafeFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
