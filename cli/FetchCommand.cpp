@@ -13,6 +13,8 @@
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "core/SafeFile.h"
+#include "mail/ServerAddress.h"
+#include "receiving/AccountSeenIds.h"
 #include "receiving/ReceivedListFile.h"
 #include "receiving/ReceivedListModel.h"
 
@@ -42,8 +44,9 @@ QString mergeIntoReceivedList(const QStringList& entries) {
 int runFetch(const QStringList& arguments) {
     CommandOptions options(
         QStringLiteral("fetch"),
-        QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings, one "
-                       "a line (date, sender, address, text, tab-separated) or as JSON; the "
+        QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings that "
+                       "were not met before (all of them with --all), one a line (date, sender, "
+                       "address, text, tab-separated) or as JSON; the "
                        "status line goes to standard error."));
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption deleteKept(QStringLiteral("delete"),
@@ -54,7 +57,11 @@ int runFetch(const QStringList& arguments) {
     const QCommandLineOption merge(
         QStringLiteral("merge"),
         QStringLiteral("Add them to the received list file too, as the reception desk does."));
-    parser.addOptions({deleteKept, format, merge});
+    const QCommandLineOption all(
+        QStringLiteral("all"),
+        QStringLiteral("Read every message and print every velkin on the server, not only those "
+                       "met for the first time."));
+    parser.addOptions({deleteKept, format, merge, all});
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("tsv") && formatName != QLatin1String("json")) {
@@ -77,6 +84,17 @@ int runFetch(const QStringList& arguments) {
     const bool deleting = parser.isSet(deleteKept);
     request.deleteKept = [deleting] { return deleting; };
     request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
+    // Written by the worker, read once it has ended.
+    QString idsNotKept;
+    if (!parser.isSet(all)) {
+        const AccountSeenIds seen = seenIdsOfAccount(
+            paths::dataFilePath(paths::currentSettingsFile(), appinfo::kSeenIdsFileName),
+            {serverEndpoint(mail.pop3Server, MailProtocol::Pop3), mail.pop3User},
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")),
+            [&idsNotKept](const QString& failure) { idsNotKept = failure; });
+        if (!seen.notice.isNull()) printError(seen.notice);
+        request.knownIds = seen.known;
+    }
 
     // Held to what the windows learnt of the server's TLS, but never asked to trust anything.
     TlsMemory memory = settingsFileTlsMemory(paths::currentSettingsFile());
@@ -88,6 +106,7 @@ int runFetch(const QStringList& arguments) {
             session, request, desk, memory, [](const QString&) { return false; });
         printError(outcome.status);
         if (!outcome.notRemembered.isNull()) printError(outcome.notRemembered);
+        if (!idsNotKept.isNull()) printError(idsNotKept);
     } catch (const MailError& error) {
         printError(error.text());
         return exitCodeOf(error);

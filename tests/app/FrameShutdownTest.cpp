@@ -145,8 +145,9 @@ TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAnd
         QStringList script;
     } rows[] = {
         {"one command at a time", QStringList{"S: +OK ready", "C: CAPA", "S: -ERR"} + logIn +
-                                      QStringList{"C: TOP 1 0"} + first +
-                                      QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} + second +
+                                      QStringList{"C: UIDL", "S: -ERR unknown", "C: TOP 1 0"} +
+                                      first + QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+                                      second +
                                       QStringList{"C: DELE 2", "S: +OK", "C: Quit", "S: +OK"}},
         {"pipelined", QStringList{"S: +OK ready", "C: CAPA", "S: +OK", "S: PIPELINING", "S: ."} +
                           logIn + QStringList{"C: TOP 1 0", "C: TOP 2 0"} + first +

@@ -148,6 +148,32 @@ TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
               QStringList({QString::fromUtf8("[T] Café at four"), "[T] Lunch at noon?"}));
 }
 
+TEST_F(FetchCommand, PrintsEachVelkinOnceAndAllAgainWithAll) {
+    EXPECT_EQ(fetch().out, expectedLines.join('\n') + '\n');
+    // Every message met before: no header is read, nothing printed.
+    const VelkinRun again = fetch({QStringLiteral("--verbose")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, QString());
+    EXPECT_FALSE(again.err.contains(QStringLiteral("Reading message"))) << again.err.toStdString();
+    EXPECT_TRUE(again.err.endsWith(retrievalStatus(0, othersText(4, 0)) + '\n'));
+
+    // One delivered in between is the only one read and printed, once.
+    servers->dropMessage(
+        kAlice, message("eve@velkin.test", "Thu, 17 Dec 2026 12:00:00 +0000", "[T] Tea at five"));
+    const QString teaLine = QStringList{shownDate("2026-12-17T12:00:00Z"), "eve@velkin.test",
+                                        "eve@velkin.test", "Tea at five"}
+                                .join('\t');
+    const VelkinRun third = fetch({QStringLiteral("--verbose")});
+    EXPECT_EQ(third.out, teaLine + '\n');
+    EXPECT_TRUE(third.err.contains(QStringLiteral("Reading message 5 sur 5")));
+    EXPECT_FALSE(third.err.contains(QStringLiteral("Reading message 1 sur 5")));
+    EXPECT_EQ(fetch().out, QString());
+
+    EXPECT_EQ(fetch({QStringLiteral("--all")}).out,
+              (expectedLines + QStringList{teaLine}).join('\n') + '\n');
+    EXPECT_EQ(servers->messageCount(kAlice), 5);
+}
+
 TEST_F(FetchCommand, ExitStatusTellsWhatFailed) {
     const ClosedPort closed;
     struct Case {

@@ -21,6 +21,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "receiving/ReceivedListFile.h"
 #include "receiving/ReceivedListModel.h"
+#include "receiving/VelkinRetrieval.h"
 #include "reception/ColumnHeader.h"
 #include "reception/ReceivedListView.h"
 #include "reception/ReceptionDesk.h"
@@ -166,6 +167,42 @@ TEST_F(ReceptionDeskWindow, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
     EXPECT_EQ(list->text(0).left(1), QStringLiteral("1"));
     EXPECT_TRUE(control<QTimer>(desk, "retrievalTimer")->isActive());
     EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+TEST_F(ReceptionDeskWindow, WhenTheServerChangedItsIdsAVelkinAlreadyListedIsNotAddedAgain) {
+    const QStringList header = {"S: +OK",
+                                "S: Subject: [T] hello",
+                                "S: From: Ann <ann@x.test>",
+                                "S: Date: Tue, 5 Mar 2024 14:07:00 +0100",
+                                "S: ",
+                                "S: ."};
+    const QStringList fresh = {"S: +OK",
+                               "S: Subject: [T] fresh",
+                               "S: From: bob@x.test",
+                               "S: Date: Wed, 6 Mar 2024 10:00:00 +0100",
+                               "S: ",
+                               "S: ."};
+    ScriptedServer server(
+        QStringList{"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann", "S: +OK", "C: PASS pw",
+                    "S: +OK", "C: STAT", "S: +OK 3 900", "C: UIDL", "S: +OK", "S: 1 new-a",
+                    "S: 2 new-b", "S: 3 new-c", "S: .", "C: TOP 1 0"} +
+        header + QStringList{"C: TOP 2 0"} + fresh +
+        QStringList{"C: TOP 3 0", "S: +OK", "S: Subject: other", "S: ", "S: .", "C: Quit"});
+    writeFile(path("Uidlvelkin.ini"),
+              "account 3 " + server.address().toUtf8() + " ann\nold-a\nold-b\nold-c\n");
+    control<QLineEdit>(app->settingsDialog(), "pop3ServerField")->setText(server.address());
+    control<QLineEdit>(app->settingsDialog(), "pop3UserField")->setText(QStringLiteral("ann"));
+    control<QLineEdit>(app->settingsDialog(), "pop3PasswordField")->setText(QStringLiteral("pw"));
+    list->add(kEntry);
+
+    button("getVelkinsButton")->click();
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_TRUE(fake.errors.isEmpty()) << fake.errors.join('\n').toStdString();
+    EXPECT_TRUE(control<QLabel>(desk, "statusLabel")->text().endsWith(idsChangedText()));
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->texts().filter(QStringLiteral("[T] hello")).size(), 1);
+    EXPECT_EQ(list->texts().filter(QStringLiteral("[T] fresh")).size(), 1);
 }
 
 TEST_F(ReceptionDeskWindow, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
