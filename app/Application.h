@@ -46,10 +46,7 @@ private:
     void wireArrivals();  // ArrivalWiring.cpp
     void showReceptionDesk();
     void firstShow();
-    // False when a file could not be read.
-    bool loadDataFiles();
-    // Copies aside the file that could not be read and the ones after it, and tells the user.
-    void keepUnreadDataFiles(int firstUnread, const QString& fault);
+    void loadDataFiles();
     void allowEdits();
     bool shutdown();
     void movePasswordsToKeyring(const MailSettings& written);
@@ -66,8 +63,8 @@ private:
     std::unique_ptr<StoredPasswords> passwords_;
     std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
 
-    // Data files that could not be read at start and could not be copied aside either: nothing
-    // overwrites what they hold.
+    // Data files not read whole at start that were not copied aside, or of which nothing was
+    // loaded: nothing overwrites what they hold.
     QStringList dataFilesNotToOverwrite_;
     bool settingsCancelled_ = false;  // the settings check's dialog was last left by Cancel
     bool shutdownDone_ = false;       // the close already wrote everything; later closes just close

@@ -27,9 +27,8 @@ QString mergeIntoReceivedList(const QStringList& entries) {
         paths::dataFilePath(paths::currentSettingsFile(), appinfo::kReceivedListFileName);
     ReceivedListModel list;
     try {
-        // A file read only in part would lose its unread rows if written back; a missing one
-        // is made.
-        if (QFile::exists(path)) list.setRows(readReceivedListFile(path).whole());
+        // A file that cannot be read is left as it is; a missing one is made.
+        if (QFile::exists(path)) list.setRows(readReceivedListFile(path));
     } catch (const DataFileError& error) {
         return error.text() + QStringLiteral("; the list is left as it is.");
     }

@@ -12,10 +12,7 @@ const QString kFilter = QStringLiteral("Korbos|*.kbo");
 }  // namespace
 
 void ReceptionDesk::loadReceivedList(const QString& path) {
-    const DataFileRead<QList<ReceivedRow>> read = readReceivedListFile(path);
-    // The rows read so far stay; the file is not fully read and must not be overwritten.
-    receivedList_->list()->setRows(read.content);
-    if (read.unread) throw *read.unread;
+    receivedList_->list()->setRows(readReceivedListFile(path));
 }
 
 void ReceptionDesk::saveReceivedList(const QString& path) {

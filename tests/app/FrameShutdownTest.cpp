@@ -174,7 +174,7 @@ TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAnd
 
         QFile saved(dataFile("Receptionen.ini"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const QList<ReceivedRow> saves = readReceivedList(saved.readAll()).rows;
+        const QList<ReceivedRow> saves = readReceivedList(saved.readAll());
         ASSERT_EQ(saves.size(), 1);
         EXPECT_TRUE(saves[0].text.contains("[T] first")) << saves[0].text.toStdString();
         EXPECT_TRUE(server.received().contains("DELE 1"));

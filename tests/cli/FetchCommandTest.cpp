@@ -124,7 +124,7 @@ TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
     const VelkinRun run = fetch({QStringLiteral("--merge")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<ReceivedRow> after =
-        readReceivedList(readFile(dataFile(QStringLiteral("Receptionen.ini")))).rows;
+        readReceivedList(readFile(dataFile(QStringLiteral("Receptionen.ini"))));
     ASSERT_EQ(after.size(), 4);
     QStringList newSubjects;
     int oldFound = 0;

@@ -212,7 +212,7 @@ TEST_F(RealServerRetrieval, QuittingHalfWayLosesNoVelkin) {
     QFile saved(dir.filePath(QStringLiteral("Receptionen.ini")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     QStringList savedTexts;
-    for (const ReceivedRow& row : readReceivedList(saved.readAll()).rows) savedTexts << row.text;
+    for (const ReceivedRow& row : readReceivedList(saved.readAll())) savedTexts << row.text;
     const QSet<int> savedVelkins = generatedNumbers(savedTexts);
     EXPECT_GE(savedVelkins.size(), 1000);
     EXPECT_LT(savedVelkins.size(), velkins.size()) << "the quit came after the last velkin";
