@@ -44,7 +44,7 @@ int runFetch(const QStringList& arguments) {
         QStringLiteral("fetch"),
         QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings, one "
                        "a line (date, sender, address, text, tab-separated) or as JSON; the "
-                       "status line goes to standard error."));
+                       "status line goes to standard error (none with --quiet)."));
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption deleteKept(QStringLiteral("delete"),
                                         QStringLiteral("Delete the velkins on the server."));
@@ -55,6 +55,7 @@ int runFetch(const QStringList& arguments) {
         QStringLiteral("merge"),
         QStringLiteral("Add them to the received list file too, as the reception desk does."));
     parser.addOptions({deleteKept, format, merge});
+    options.offerQuiet();
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("tsv") && formatName != QLatin1String("json")) {
@@ -72,6 +73,10 @@ int runFetch(const QStringList& arguments) {
                        .arg(paths::currentSettingsFile()));
         return EX_CONFIG;
     }
+    if (const QString unknown = options.unknownPasswordText(false, true); !unknown.isEmpty()) {
+        printError(unknown);
+        return EX_UNAVAILABLE;
+    }
     RetrievalRequest request;
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
     const bool deleting = parser.isSet(deleteKept);
@@ -86,7 +91,7 @@ int runFetch(const QStringList& arguments) {
         Pop3Session session;
         const RetrievalOutcome outcome = retrieveRememberingTls(
             session, request, desk, memory, [](const QString&) { return false; });
-        printError(outcome.status);
+        if (!options.quiet()) printError(outcome.status);
         if (!outcome.notRemembered.isNull()) printError(outcome.notRemembered);
     } catch (const MailError& error) {
         printError(error.text());
