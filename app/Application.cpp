@@ -172,6 +172,22 @@ void Application::firstShow() {
     const bool developer = QFileInfo::exists(paths::markerFilePath());
     composer_->setDeveloperMode(developer);
     desk_->setDeveloperMode(developer);
+    firstShowDone_ = true;
+    // Once the show is complete, as the link brings the composer to the front.
+    if (const std::optional<MailtoLink> link = std::exchange(linkAwaitingFirstShow_, {}))
+        QMetaObject::invokeMethod(
+            composer_.get(), [this, link] { composer_->openMailtoLink(*link); },
+            Qt::QueuedConnection);
+}
+
+void Application::takeStartArguments(const QStringList& arguments) {
+    std::optional<MailtoLink> link;
+    for (const QString& argument : arguments)
+        if (const std::optional<MailtoLink> read = readMailtoLink(argument)) link = read;
+    if (firstShowDone_)
+        composer_->openMailtoLink(link.value_or(MailtoLink{}));
+    else
+        linkAwaitingFirstShow_ = link;
 }
 
 StoredSettings Application::currentSettings() const {

@@ -45,8 +45,8 @@ int runFetch(const QStringList& arguments) {
         QStringLiteral("fetch"),
         QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings that "
                        "were not met before (all of them with --all), one a line (date, sender, "
-                       "address, text, tab-separated) or as JSON; the "
-                       "status line goes to standard error."));
+                       "address, text, tab-separated) or as JSON; the status line goes to "
+                       "standard error (none with --quiet)."));
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption deleteKept(QStringLiteral("delete"),
                                         QStringLiteral("Delete the velkins on the server."));
@@ -61,6 +61,7 @@ int runFetch(const QStringList& arguments) {
         QStringLiteral("Read every message and print every velkin on the server, not only those "
                        "met for the first time."));
     parser.addOptions({deleteKept, format, merge, all});
+    options.offerQuiet();
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("tsv") && formatName != QLatin1String("json")) {
@@ -77,6 +78,10 @@ int runFetch(const QStringList& arguments) {
         printError(QStringLiteral("The settings name no POP3 server (%1).")
                        .arg(paths::currentSettingsFile()));
         return EX_CONFIG;
+    }
+    if (const QString unknown = options.unknownPasswordText(false, true); !unknown.isEmpty()) {
+        printError(unknown);
+        return EX_UNAVAILABLE;
     }
     RetrievalRequest request;
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
@@ -103,7 +108,7 @@ int runFetch(const QStringList& arguments) {
         Pop3Session session;
         const RetrievalOutcome outcome = retrieveRememberingTls(
             session, request, desk, memory, [](const QString&) { return false; });
-        printError(outcome.status);
+        if (!options.quiet()) printError(outcome.status);
         if (!outcome.notRemembered.isNull()) printError(outcome.notRemembered);
         if (!idsNotKept.isNull()) printError(idsNotKept);
     } catch (const MailError& error) {

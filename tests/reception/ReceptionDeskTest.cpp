@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -239,6 +240,24 @@ TEST_F(ReceptionDeskWindow, ASecondRetrievalIsRefusedWhileOneWaitsOnTheServer) {
     EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
               QStringLiteral("0 velkin(s)  - (No message)"));
     EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+// A screen reader reads a row as the user sees it: sender, date, text, and "new" for a row in
+// bold; not the flag and sort key the list keeps in front.
+TEST_F(ReceptionDeskWindow, ARowIsSpokenAsItIsShown) {
+    list->setTexts({kEntry, QLatin1Char('1') + kEntry.mid(1)});
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    QAccessibleInterface* view =
+        QAccessible::queryAccessibleInterface(control<ReceivedListView>(desk, "receivedList"));
+    ASSERT_NE(view, nullptr);
+    QStringList spoken;
+    for (int i = 0; i < view->childCount(); ++i)
+        if (view->child(i)->role() == QAccessible::ListItem)
+            spoken << view->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(spoken, (QStringList{"Ann <ann@x.test>, 05/03/2024 14:07, [T] hello, new",
+                                   "Ann <ann@x.test>, 05/03/2024 14:07, [T] hello"}));
+    desk->hide();
 }
 
 TEST_F(ReceptionDeskWindow, ReplyNeedsExactlyOneCheckedRow) {
