@@ -15,6 +15,7 @@
 #include "addressbook/GroupEditor.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
+#include "core/DataFile.h"
 #include "core/OffThread.h"
 #include "core/Paths.h"
 #include "core/Platform.h"
@@ -64,11 +65,13 @@ QString nativeLines(const QStringList& paths) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// What the user is told at start when a data file was not read whole: the fault, where the copies
-// lie, and which files could not be copied and so are left untouched.
-QString unreadFilesNotice(const QString& fault, const QStringList& copies,
+// What the user is told at start when data files were not read whole: each file's fault, where
+// the copies lie, and which files could not be copied and so are left untouched.
+QString unreadFilesNotice(const QStringList& faults, const QStringList& copies,
                           const QStringList& notCopied) {
-    QString text = QStringLiteral("A data file could not be read whole:\n") + fault;
+    QString text = (faults.size() == 1 ? QStringLiteral("A data file could not be read whole:\n")
+                                       : QStringLiteral("Data files could not be read whole:\n")) +
+                   faults.join(QLatin1Char('\n'));
     if (!copies.isEmpty())
         text += (copies.size() == 1 ? QStringLiteral("\n\nCopy kept in:\n")
                                     : QStringLiteral("\n\nCopies kept in:\n")) +
@@ -162,12 +165,29 @@ void Application::firstShow() {
     restoreSettings(stored);
     passwords_->startFetch(stored.mail);
     composer_->applyEnablingRule();
-    if (loadDataFiles()) desk_->markAllSeen();
+    loadDataFiles();
+    desk_->markAllSeen();
     allowEdits();
 
     const bool developer = QFileInfo::exists(paths::markerFilePath());
     composer_->setDeveloperMode(developer);
     desk_->setDeveloperMode(developer);
+    firstShowDone_ = true;
+    // Once the show is complete, as the link brings the composer to the front.
+    if (const std::optional<MailtoLink> link = std::exchange(linkAwaitingFirstShow_, {}))
+        QMetaObject::invokeMethod(
+            composer_.get(), [this, link] { composer_->openMailtoLink(*link); },
+            Qt::QueuedConnection);
+}
+
+void Application::takeStartArguments(const QStringList& arguments) {
+    std::optional<MailtoLink> link;
+    for (const QString& argument : arguments)
+        if (const std::optional<MailtoLink> read = readMailtoLink(argument)) link = read;
+    if (firstShowDone_)
+        composer_->openMailtoLink(link.value_or(MailtoLink{}));
+    else
+        linkAwaitingFirstShow_ = link;
 }
 
 StoredSettings Application::currentSettings() const {
@@ -180,38 +200,33 @@ void Application::restoreSettings(const StoredSettings& settings) {
     desk_->restore(settings.desk);
 }
 
-// Each existing data file in turn; the first one that cannot be read ends the loading, and it
-// and the files not loaded after it are copied aside before the close can overwrite them.
-bool Application::loadDataFiles() {
-    const std::vector<DataFile> files = dataFiles(composer_.get(), desk_.get());
-    for (int i = 0; i < int(files.size()); ++i) {
-        const QString path = dataFilePath(files[i].name);
-        if (!QFileInfo::exists(path)) continue;
-        try {
-            files[i].load(path);
-        } catch (const std::exception& fault) {
-            keepUnreadDataFiles(i, QString::fromStdString(fault.what()));
-            return false;
-        }
-    }
-    return true;
-}
-
-void Application::keepUnreadDataFiles(int firstUnread, const QString& fault) {
-    const std::vector<DataFile> files = dataFiles(composer_.get(), desk_.get());
+// Each existing data file on its own, so that one not read whole keeps no other from loading.
+// It is copied aside before the close can overwrite it; the close leaves it alone when it could
+// not be copied, or when nothing of it was loaded.
+void Application::loadDataFiles() {
     const QString suffix =
         QStringLiteral(".unread-") + platform().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QStringList faults;
     QStringList copies;
-    for (int i = firstUnread; i < int(files.size()); ++i) {
-        const QString path = dataFilePath(files[i].name);
+    QStringList notCopied;
+    for (const DataFile& file : dataFiles(composer_.get(), desk_.get())) {
+        const QString path = dataFilePath(file.name);
         if (!QFileInfo::exists(path)) continue;
-        if (QFile::copy(path, path + suffix))
-            copies << path + suffix;
-        else
-            dataFilesNotToOverwrite_ << path;
+        try {
+            file.load(path);
+        } catch (const DataFileError& fault) {
+            faults << fault.text();
+            const bool copied = QFile::copy(path, path + suffix);
+            if (copied)
+                copies << path + suffix;
+            else
+                notCopied << path;
+            if (!copied || !fault.readInPart()) dataFilesNotToOverwrite_ << path;
+        }
     }
+    if (faults.isEmpty()) return;
     // Told once the windows are up, so that the box stands over the composer.
-    const QString notice = unreadFilesNotice(fault, copies, dataFilesNotToOverwrite_);
+    const QString notice = unreadFilesNotice(faults, copies, notCopied);
     QMetaObject::invokeMethod(
         this, [this, notice] { platform().message(composer_.get(), notice); },
         Qt::QueuedConnection);

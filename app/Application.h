@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
+#include "core/MailtoLink.h"
 #include "core/StoredSettings.h"
 
 class AboutBox;
@@ -37,6 +39,11 @@ public:
     // settings and every close would be refused.
     static bool makeDataFolder();
 
+    // The windows' arguments of a start, this one's or a later one's on the same data folder: the
+    // composer comes to the front and takes the last mailto: link among them. Before the first
+    // show the link waits for it, so that the restored settings do not overwrite it.
+    void takeStartArguments(const QStringList& arguments);
+
     // The settings check: the settings dialog comes back while the mail settings are incomplete,
     // except at the activation right after a Cancel.
     void checkSettings();
@@ -46,10 +53,7 @@ private:
     void wireArrivals();  // ArrivalWiring.cpp
     void showReceptionDesk();
     void firstShow();
-    // False when a file could not be read.
-    bool loadDataFiles();
-    // Copies aside the file that could not be read and the ones after it, and tells the user.
-    void keepUnreadDataFiles(int firstUnread, const QString& fault);
+    void loadDataFiles();
     void allowEdits();
     bool shutdown();
     void movePasswordsToKeyring(const MailSettings& written);
@@ -66,9 +70,11 @@ private:
     std::unique_ptr<StoredPasswords> passwords_;
     std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
 
-    // Data files that could not be read at start and could not be copied aside either: nothing
-    // overwrites what they hold.
+    // Data files not read whole at start that were not copied aside, or of which nothing was
+    // loaded: nothing overwrites what they hold.
     QStringList dataFilesNotToOverwrite_;
+    std::optional<MailtoLink> linkAwaitingFirstShow_;
+    bool firstShowDone_ = false;
     bool settingsCancelled_ = false;  // the settings check's dialog was last left by Cancel
     bool shutdownDone_ = false;       // the close already wrote everything; later closes just close
     // The close waits for the keyring with the windows still served: a second close meanwhile

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/Application.h"
+#include "app/InstanceChannel.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ProgramStart.h"
@@ -76,6 +77,15 @@ int main(int argc, char** argv) {
     paths::setDataDir(start.dataDir);
     if (start.kind == StartKind::WindowsOptions) listWindowsOptions();
     if (!Application::makeDataFolder()) return EXIT_FAILURE;
+    // A folder already open in another run: that run takes this start's arguments (a mailto:
+    // link) and comes to the front; this one ends without a window.
+    InstanceChannel channel(paths::dataFolder());
+    if (!channel.hold()) {
+        const QString failure = channel.handOver(start.arguments);
+        if (failure.isEmpty()) return EX_OK;
+        printError(failure);
+        return EX_TEMPFAIL;
+    }
 
     F1HelpFilter helpKey;
     qtApp.installEventFilter(&helpKey);
@@ -84,6 +94,9 @@ int main(int argc, char** argv) {
     // A kill or a log-out closes the composer as its "&Quit" does, writing every file.
     QObject::connect(&terminations, &TerminationSignals::terminationRequested, velkin.composer(),
                      &ComposerWindow::close);
+    QObject::connect(&channel, &InstanceChannel::argumentsReceived, &velkin,
+                     &Application::takeStartArguments);
+    velkin.takeStartArguments(start.arguments);
     velkin.composer()->show();
     return QApplication::exec();
 }

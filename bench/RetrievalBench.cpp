@@ -164,7 +164,7 @@ int runReceivedListBenchmark(const QStringList& args) {
         QList<ReceivedRow> rows;
         const double read = millisecondsOf([&] {
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) rows = readReceivedList(file.readAll()).rows;
+            if (file.open(QIODevice::ReadOnly)) rows = readReceivedList(file.readAll());
         });
         const double sort = millisecondsOf([&] { loaded.setRows(std::move(rows)); });
         const double mark = millisecondsOf([&] { loaded.markAllSeen(); });

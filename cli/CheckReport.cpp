@@ -107,6 +107,19 @@ void appendOffers(const ServerReport& report, QStringList& lines) {
         lines << QStringLiteral("  not offered: ") + missing.join(QLatin1String(", "));
 }
 
+// Whether a retrieval can read only the new messages.
+QString uniqueIdsText(const UniqueIdsCheck& check) {
+    if (!check.failure.isEmpty()) return QStringLiteral("failed: ") + indentedLines(check.failure);
+    if (!check.offered)
+        return QStringLiteral("not offered: every header is read at each retrieval");
+    if (check.unique == check.messages)
+        return QStringLiteral("unique (%1 message(s)): only new messages are read")
+            .arg(check.messages);
+    return QStringLiteral("not unique for %1 of %2 message(s): those are read at each retrieval")
+        .arg(check.messages - check.unique)
+        .arg(check.messages);
+}
+
 QString serverText(const ServerReport& report) {
     QStringList lines;
     if (report.field.isEmpty()) {
@@ -128,8 +141,10 @@ QString serverText(const ServerReport& report) {
             } else {
                 lines << QStringLiteral("  TLS: none");
             }
-            lines << QStringLiteral("  log-in: ") + loginText(report.login)
-                  << QStringLiteral("  Velkin would: ") +
+            lines << QStringLiteral("  log-in: ") + loginText(report.login);
+            if (report.uniqueIds.asked)
+                lines << QStringLiteral("  unique ids: ") + uniqueIdsText(report.uniqueIds);
+            lines << QStringLiteral("  Velkin would: ") +
                          plannedSteps(report).join(QLatin1String(", "));
         }
     }
@@ -160,6 +175,16 @@ QJsonObject offersJson(const ServerReport& report) {
     return offers;
 }
 
+QJsonValue uniqueIdsJson(const UniqueIdsCheck& check) {
+    if (!check.asked) return QJsonValue();
+    return QJsonObject{{QStringLiteral("offered"), check.offered},
+                       {QStringLiteral("messages"), check.messages},
+                       {QStringLiteral("unique"), check.offered && check.unique == check.messages},
+                       {QStringLiteral("withoutOwnId"),
+                        check.offered ? check.messages - check.unique : check.messages},
+                       {QStringLiteral("error"), textOrNull(check.failure)}};
+}
+
 QJsonValue tlsJson(const ServerReport& report) {
     if (!report.tls) return QJsonValue();
     const TlsDetails& tls = *report.tls;
@@ -188,6 +213,7 @@ QJsonObject serverJson(const ServerReport& report) {
          QJsonObject{{QStringLiteral("result"), loginKey(report.login.result)},
                      {QStringLiteral("text"), textOrNull(report.login.text)},
                      {QStringLiteral("mechanism"), textOrNull(report.login.mechanism)}}},
+        {QStringLiteral("uniqueIds"), uniqueIdsJson(report.uniqueIds)},
         {QStringLiteral("plan"), QJsonArray::fromStringList(plannedSteps(report))},
         {QStringLiteral("recommendations"), QJsonArray::fromStringList(recommendations(report))}};
     if (!report.certificateReasons.isEmpty())

@@ -13,7 +13,7 @@ namespace {
 
 QString programUsage() {
     return QStringLiteral(
-        "Usage: velkin [--data-dir DIR]\n"
+        "Usage: velkin [--data-dir DIR] [mailto:LINK]\n"
         "       velkin [--data-dir DIR] send|fetch|check [options]   (each with its own --help)\n"
         "       velkin --help | --help-all | --version");
 }
@@ -68,8 +68,11 @@ QString programHelp() {
                "  --data-dir DIR  keep the settings and data files in DIR instead of the "
                "folder below\n\n"
                "Commands, run without a window:\n"
-               "  send    send one velkin to an address, a list or groups\n"
+               "  send    send one velkin to an address, a list or groups (\"-- -\": the text "
+               "from standard input)\n"
                "  fetch   read the velkins of the POP3 mailbox\n"
+               "  --quiet on send and fetch: nothing on standard error unless something "
+               "fails\n"
                "  check   report what the SMTP and POP3 servers offer\n\n") +
            exitStatusTable() +
            QStringLiteral("\n\nSettings and data files: %1\nHelp file: %2")
@@ -79,14 +82,17 @@ QString programHelp() {
 QString exitStatusTable() {
     return QStringLiteral(
         "Exit status:\n"
-        "  0   done\n"
+        "  0   done; without a command: also handed to the run already open on the data folder\n"
+        "  1   without a command: the data folder could not be made\n"
         "  64  usage error\n"
         "  65  a text or address refused before anything was sent\n"
         "  67  a recipient refused by the server\n"
         "  68  server name not found\n"
-        "  69  server unreachable, or its certificate refused; without a command: no display\n"
+        "  69  server unreachable, its certificate or secure connection refused, or a password\n"
+        "      left to the keyring, which cannot be reached; without a command: no display\n"
         "  73  the received list file could not be written (fetch --merge)\n"
-        "  75  time-out or other temporary failure (a 4xx reply)\n"
+        "  75  time-out or other temporary failure (a 4xx reply); without a command: the run\n"
+        "      open on the data folder did not answer\n"
         "  77  log-in refused\n"
         "  78  settings missing (no sender or server)");
 }

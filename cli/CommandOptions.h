@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/StoredPasswords.h"
 #include "core/StoredSettings.h"
 
 // The options every sub-command shares, and the parsing that turns a bad line into the usage
@@ -16,17 +17,28 @@ public:
     // Parses the arguments before a "--" (the program and sub-command names included). Gives an
     // exit status when the run ends here: the help printed, or a usage error reported.
     std::optional<int> parse(const QStringList& arguments);
+    // Adds --quiet, for the commands that have it.
+    void offerQuiet();
     // What follows the first "--", joined by blanks; null when there is no "--".
     const QString& afterDashes() const { return afterDashes_; }
 
     bool verbose() const { return parser_.isSet(verbose_); }
     // The settings file of --data-dir or the folder chosen for it, as the windows read it, with the
     // passwords it holds empty taken from the keyring.
-    StoredSettings readStoredSettings() const;
+    StoredSettings readStoredSettings();
+    // Under cron there is no session bus: a password the settings file leaves to the keyring is
+    // then unknown, and a log-in without it would only be refused. Gives the text that stops the
+    // command when a password it needs is so unknown; empty otherwise.
+    QString unknownPasswordText(bool smtpNeeded, bool pop3Needed) const;
+    // Nothing on standard error on success (with --quiet).
+    bool quiet() const { return quietOffered_ && parser_.isSet(quiet_); }
 
 private:
     QCommandLineParser parser_;
     QCommandLineOption dataDir_;
     QCommandLineOption verbose_;
+    QCommandLineOption quiet_;
+    bool quietOffered_ = false;
+    UnknownPasswords unknownPasswords_;
     QString afterDashes_;
 };

@@ -11,6 +11,8 @@
 #include "cli/FetchedVelkins.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
+#include "mail/ServerAddress.h"
+#include "receiving/AccountSeenIds.h"
 #include "receiving/SharedReceivedList.h"
 
 namespace {
@@ -35,9 +37,10 @@ QString mergeIntoReceivedList(const QStringList& entries) {
 int runFetch(const QStringList& arguments) {
     CommandOptions options(
         QStringLiteral("fetch"),
-        QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings, one "
-                       "a line (date, sender, address, text, tab-separated) or as JSON; the "
-                       "status line goes to standard error."));
+        QStringLiteral("velkin fetch: reads the velkins of the POP3 mailbox of the settings that "
+                       "were not met before (all of them with --all), one a line (date, sender, "
+                       "address, text, tab-separated) or as JSON; the status line goes to "
+                       "standard error (none with --quiet)."));
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption deleteKept(QStringLiteral("delete"),
                                         QStringLiteral("Delete the velkins on the server."));
@@ -47,7 +50,12 @@ int runFetch(const QStringList& arguments) {
     const QCommandLineOption merge(
         QStringLiteral("merge"),
         QStringLiteral("Add them to the received list file too, as the reception desk does."));
-    parser.addOptions({deleteKept, format, merge});
+    const QCommandLineOption all(
+        QStringLiteral("all"),
+        QStringLiteral("Read every message and print every velkin on the server, not only those "
+                       "met for the first time."));
+    parser.addOptions({deleteKept, format, merge, all});
+    options.offerQuiet();
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("tsv") && formatName != QLatin1String("json")) {
@@ -65,11 +73,26 @@ int runFetch(const QStringList& arguments) {
                        .arg(paths::currentSettingsFile()));
         return EX_CONFIG;
     }
+    if (const QString unknown = options.unknownPasswordText(false, true); !unknown.isEmpty()) {
+        printError(unknown);
+        return EX_UNAVAILABLE;
+    }
     RetrievalRequest request;
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
     const bool deleting = parser.isSet(deleteKept);
     request.deleteKept = [deleting] { return deleting; };
     request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
+    // Written by the worker, read once it has ended.
+    QString idsNotKept;
+    if (!parser.isSet(all)) {
+        const AccountSeenIds seen = seenIdsOfAccount(
+            paths::dataFilePath(paths::currentSettingsFile(), appinfo::kSeenIdsFileName),
+            {serverEndpoint(mail.pop3Server, MailProtocol::Pop3), mail.pop3User},
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")),
+            [&idsNotKept](const QString& failure) { idsNotKept = failure; });
+        if (!seen.notice.isNull()) printError(seen.notice);
+        request.knownIds = seen.known;
+    }
 
     // Held to what the windows learnt of the server's TLS, but never asks to trust anything or
     // to log in in the clear.
@@ -81,8 +104,9 @@ int runFetch(const QStringList& arguments) {
         Pop3Session session;
         const RetrievalOutcome outcome = retrieveRememberingTls(
             session, request, desk, memory, [](const QString&) { return false; });
-        printError(outcome.status);
+        if (!options.quiet()) printError(outcome.status);
         if (!outcome.notRemembered.isNull()) printError(outcome.notRemembered);
+        if (!idsNotKept.isNull()) printError(idsNotKept);
     } catch (const MailError& error) {
         printError(error.text());
         return exitCodeOf(error);

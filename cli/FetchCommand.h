@@ -2,5 +2,5 @@
 
 #include <QStringList>
 
-// velkin fetch [--delete] [--format tsv|json] [--merge]
+// velkin fetch [--delete] [--format tsv|json] [--merge] [--all]
 int runFetch(const QStringList& arguments);

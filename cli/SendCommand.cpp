@@ -3,6 +3,8 @@
 #include <sysexits.h>
 
 #include <QLocale>
+#include <iostream>
+#include <string>
 
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
@@ -60,6 +62,14 @@ std::optional<Refusal> checkAddresses(const QStringList& addresses) {
     return std::nullopt;
 }
 
+// The first line of standard input, without its line end.
+QString readInputLine() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
 }  // namespace
 
 int runSend(const QStringList& arguments) {
@@ -67,7 +77,9 @@ int runSend(const QStringList& arguments) {
         QStringLiteral("send"),
         QStringLiteral("velkin send: sends one velkin, to one address or as one message to a list "
                        "(several addresses, or groups of the groups file).\n"
-                       "The text follows \"--\": trimmed, at most 100 characters."));
+                       "The text follows \"--\": trimmed, at most 100 characters; \"-- -\" "
+                       "reads it from standard input (one line).\n"
+                       "Nothing is written on success."));
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption urgent(QStringLiteral("urgent"), QStringLiteral("Mark it urgent."));
     const QCommandLineOption bcc(QStringLiteral("bcc"),
@@ -78,6 +90,7 @@ int runSend(const QStringList& arguments) {
                                    QStringLiteral("Add the addresses of the group NAME."),
                                    QStringLiteral("NAME"));
     parser.addOptions({urgent, bcc, noSignature, group});
+    options.offerQuiet();
     parser.addPositionalArgument(QStringLiteral("ADDRESS..."), QStringLiteral("The recipients."));
     parser.addPositionalArgument(QStringLiteral("-- TEXT"), QStringLiteral("The velkin's text."));
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
@@ -93,15 +106,25 @@ int runSend(const QStringList& arguments) {
         return EX_USAGE;
     }
 
+    const QString text =
+        options.afterDashes() == QLatin1String("-") ? readInputLine() : options.afterDashes();
+
     const StoredSettings settings = options.readStoredSettings();
     if (!settings.mail.complete()) {
         printError(QStringLiteral("The settings lack the sender address or the SMTP server (%1).")
                        .arg(paths::currentSettingsFile()));
         return EX_CONFIG;
     }
+    const SmtpAccess access = SmtpAccess(settings.mail.smtpAccess);
+    if (const QString unknown = options.unknownPasswordText(access == SmtpAccess::Login,
+                                                            access == SmtpAccess::Pop3First);
+        !unknown.isEmpty()) {
+        printError(unknown);
+        return EX_UNAVAILABLE;
+    }
 
     SendValues values;
-    values.text = trimControls(options.afterDashes());
+    values.text = trimControls(text);
     values.urgent = parser.isSet(urgent);
     values.hideRecipients = parser.isSet(bcc);
     values.hideSig = parser.isSet(noSignature);

@@ -2,6 +2,7 @@
 
 #include "mail/Pop3Session.h"
 #include "mail/SmtpSession.h"
+#include "receiving/SeenIds.h"
 
 namespace {
 
@@ -106,6 +107,25 @@ ServerReport checkSmtpServer(const QString& field, const CheckCredentials& crede
     return report;
 }
 
+namespace {
+
+UniqueIdsCheck checkUniqueIds(Pop3Session& session) {
+    UniqueIdsCheck check;
+    check.asked = true;
+    try {
+        check.messages = session.messageCount();
+        if (const auto listing = session.uniqueIds(check.messages)) {
+            check.offered = true;
+            check.unique = int(trustedIds(check.messages, *listing).idOf.size());
+        }
+    } catch (const MailError& error) {
+        check.failure = error.text();
+    }
+    return check;
+}
+
+}  // namespace
+
 ServerReport checkPop3Server(const QString& field, const CheckCredentials& credentials,
                              const CheckConnection& connection) {
     ServerReport report = newReport(MailProtocol::Pop3, field);
@@ -123,6 +143,7 @@ ServerReport checkPop3Server(const QString& field, const CheckCredentials& crede
         if (credentials.logIn) {
             session.logIn();
             report.login = {LoginResult::Accepted, {}, {}};
+            report.uniqueIds = checkUniqueIds(session);
         }
         session.disconnect();
     } catch (const MailError& error) {

@@ -24,6 +24,16 @@ struct LoginCheck {
     QString mechanism;  // SMTP: the AUTH mechanism used
 };
 
+// POP3, after an accepted log-in: whether the server lists unique ids (UIDL), and how many
+// messages have one of their own, so that a retrieval reads them only once.
+struct UniqueIdsCheck {
+    bool asked = false;
+    bool offered = false;
+    int messages = 0;  // STAT's count
+    int unique = 0;    // messages with a usable id no other message has
+    QString failure;   // the listing failed with this text
+};
+
 struct ServerReport {
     MailProtocol protocol = MailProtocol::Smtp;
     QString field;                     // the server as given, empty when the settings name none
@@ -39,6 +49,7 @@ struct ServerReport {
     TlsStart tlsStart = TlsStart::None;
     std::optional<TlsDetails> tls;
     LoginCheck login;
+    UniqueIdsCheck uniqueIds;
     // A server field of the same host that gives TLS where this one does not, and how.
     QString secureAlternative;
     TlsStart secureAlternativeStart = TlsStart::None;

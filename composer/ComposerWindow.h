@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/MailSettings.h"
+#include "core/MailtoLink.h"
 #include "core/StoredSettings.h"
 #include "sending/VelkinTransmission.h"
 
@@ -56,6 +57,10 @@ public:
     // A reply from the reception desk: one recipient, the address and the text filled, and the
     // text selected for typing (unless a send keeps the composer busy).
     void startReply(const QString& address, const QString& subject);
+    // A mailto: link: one address fills the address field, several replace the recipients list,
+    // and the subject, cut to what can be typed, the text; what the link leaves out stays as it
+    // is. Nothing is sent: the composer comes to the front for the user to decide.
+    void openMailtoLink(const MailtoLink& link);
 
     void sendToAddress();     // "> &Send"
     void sendToList();        // "> Send to lis&t"

@@ -269,6 +269,31 @@ void ComposerWindow::startReply(const QString& address, const QString& subject) 
     activateWindow();
 }
 
+void ComposerWindow::openMailtoLink(const MailtoLink& link) {
+    if (link.recipients.size() == 1) {
+        uniqueRecipientButton_->setChecked(true);
+        addressField_->setText(link.recipients.first());
+    } else if (link.recipients.size() > 1) {
+        manyRecipientsButton_->setChecked(true);
+        recipientsList_->clear();
+        for (const QString& address : link.recipients)
+            addWithoutDuplicate(recipientsList_, address);
+        updateResetButton();
+    }
+    if (!link.subject.isEmpty()) {
+        // A link is text from elsewhere, held to the limit of typing; a cut never splits a
+        // character written as two code units.
+        QString text = link.subject.left(kVelkinTextLimit);
+        if (text.size() < link.subject.size() && text.back().isHighSurrogate()) text.chop(1);
+        velkinText_->setText(text);
+    }
+    show();
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    if (isEnabled()) velkinText_->setFocus();
+}
+
 void ComposerWindow::setGroupEditor(GroupEditor* editor) {
     addressBook_->setGroupEditor(editor);
 }

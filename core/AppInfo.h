@@ -13,6 +13,8 @@ inline const QString kSettingsFileName = QStringLiteral("velkin.ini");
 inline const QString kAddressBookFileName = QStringLiteral("Adrsvelkin.ini");
 inline const QString kGroupsFileName = QStringLiteral("Grpsvelkin.ini");
 inline const QString kReceivedListFileName = QStringLiteral("Receptionen.ini");
+// The unique ids of the POP3 messages met per account (see SeenIdsFile).
+inline const QString kSeenIdsFileName = QStringLiteral("Uidlvelkin.ini");
 
 // The author's address (about box) and the product page (about box and every velkin's body).
 inline const QString kAuthorAddress = QStringLiteral("author@velkin.example.org");

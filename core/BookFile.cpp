@@ -7,7 +7,7 @@ DataFileRead<QStringList> readBookFile(const QString& path) {
     const QByteArray bytes = readDataFileIfAny(path);
     DataFileRead<QStringList> read{readLineText(bytes), std::nullopt};
     if (const QString unread = unreadLineTextPart(bytes); !unread.isEmpty())
-        read.unread = DataFileError(path, unread);
+        read.unread = DataFileError(path, unread, true);
     return read;
 }
 

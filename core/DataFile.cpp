@@ -6,11 +6,12 @@
 #include "core/FileLock.h"
 #include "core/SafeFile.h"
 
-DataFileError::DataFileError(const QString& path, const QString& fault)
+DataFileError::DataFileError(const QString& path, const QString& fault, bool readInPart)
     : std::runtime_error(
           QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), fault).toStdString()),
       path_(path),
-      fault_(fault) {}
+      fault_(fault),
+      readInPart_(readInPart) {}
 
 QString DataFileError::text() const {
     return QString::fromUtf8(what());

@@ -11,15 +11,18 @@
 // in the windows and on the command line alike.
 class DataFileError : public std::runtime_error {
 public:
-    DataFileError(const QString& path, const QString& fault);
+    DataFileError(const QString& path, const QString& fault, bool readInPart = false);
 
     const QString& path() const { return path_; }
     const QString& fault() const { return fault_; }
+    // The reading stopped or skipped past a point, and what came before it was taken.
+    bool readInPart() const { return readInPart_; }
     QString text() const;
 
 private:
     QString path_;
     QString fault_;
+    bool readInPart_;
 };
 
 // The data file could not be written; fault() is the system's reason.

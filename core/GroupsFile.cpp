@@ -5,7 +5,7 @@
 DataFileRead<QList<TextNode>> readGroupsFile(const QString& path) {
     const TreeTextResult tree = readTreeText(readDataFileIfAny(path));
     DataFileRead<QList<TextNode>> read{tree.roots, std::nullopt};
-    if (!tree.error.isEmpty()) read.unread = DataFileError(path, tree.error);
+    if (!tree.error.isEmpty()) read.unread = DataFileError(path, tree.error, true);
     return read;
 }
 

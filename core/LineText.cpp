@@ -1,5 +1,7 @@
 #include "core/LineText.h"
 
+#include <algorithm>
+
 QList<QByteArray> splitLineText(const QByteArray& bytes) {
     const qsizetype nul = bytes.indexOf('\0');
     const qsizetype end = nul < 0 ? bytes.size() : nul;
@@ -19,6 +21,10 @@ QList<QByteArray> splitLineText(const QByteArray& bytes) {
 QString unreadLineTextPart(const QByteArray& bytes) {
     const qsizetype nul = bytes.indexOf('\0');
     if (nul < 0) return {};
+    const auto carriesNoText = [](char byte) {
+        return byte == '\0' || byte == '\r' || byte == '\n';
+    };
+    if (std::all_of(bytes.cbegin() + nul, bytes.cend(), carriesNoText)) return {};
     return QStringLiteral(
                "a NUL byte at byte %1 ends the text; the %2 bytes from there on were "
                "not read")

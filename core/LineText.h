@@ -11,8 +11,8 @@
 QStringList readLineText(const QByteArray& bytes);
 QByteArray writeLineText(const QStringList& lines);
 
-// Empty when reading the bytes as line text takes all of them; else what was left unread (from
-// the NUL that ends the text on), since a save of the lines alone would lose it.
+// Empty when a save of the lines read loses no text: no NUL ends the text early, or only NULs
+// and line breaks follow it. Else what was left unread, from the NUL on.
 QString unreadLineTextPart(const QByteArray& bytes);
 
 // The same split, leaving each line's bytes undecoded.

@@ -8,19 +8,21 @@ QString keyringKey(const AccountPassword& account) {
            account.server;
 }
 
-void PasswordKeeper::fetch(AccountPassword& account) {
+bool PasswordKeeper::fetch(AccountPassword& account) {
     Start& start = starts_[account.protocol];
     start = Start{};
     if (!account.password.isEmpty()) {
         start.fromFile = true;
-        return;
+        return true;
     }
-    if (account.server.isEmpty() && account.user.isEmpty()) return;
+    if (account.server.isEmpty() && account.user.isEmpty()) return true;
     const QString key = keyringKey(account);
     const Keyring::Reading reading = keyring_.read(key);
-    if (reading.answer != Keyring::Answer::Found) return;
+    if (reading.answer != Keyring::Answer::Found)
+        return reading.answer == Keyring::Answer::NotFound;
     account.password = reading.secret;
     start.foundKey = key;
+    return true;
 }
 
 bool PasswordKeeper::store(const AccountPassword& account) {

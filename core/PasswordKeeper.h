@@ -28,7 +28,8 @@ public:
     // keyring did not take it at the last save. An empty one is looked for in the keyring, unless
     // the account has neither server nor user name: then there is nothing to look for, and a
     // fresh installation never wakes the keyring (and its unlock prompt) for nothing.
-    void fetch(AccountPassword& account);
+    // False when the password stays unknown: the keyring was to be asked and did not answer.
+    bool fetch(AccountPassword& account);
 
     // At the save, with the password to keep. True when the keyring took it, so the settings
     // file stores it empty; false when the settings file must keep it scrambled. An emptied

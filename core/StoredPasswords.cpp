@@ -72,12 +72,14 @@ void StoredPasswords::store(MailSettings& toFile, QDeadlineTimer deadline) {
     if (pop3Taken) toFile.pop3Password.clear();
 }
 
-void fetchPasswordsNow(Keyring& keyring, MailSettings& settings) {
+UnknownPasswords fetchPasswordsNow(Keyring& keyring, MailSettings& settings) {
     PasswordKeeper keeper(keyring);
     AccountPassword smtp = smtpAccount(settings);
     AccountPassword pop3 = pop3Account(settings);
-    keeper.fetch(smtp);
-    keeper.fetch(pop3);
+    UnknownPasswords unknown;
+    unknown.smtp = !keeper.fetch(smtp);
+    unknown.pop3 = !keeper.fetch(pop3);
     settings.smtpPassword = smtp.password;
     settings.pop3Password = pop3.password;
+    return unknown;
 }

@@ -47,6 +47,11 @@ private:
     bool told_ = false;
 };
 
+// The passwords a run without windows could not learn.
+struct UnknownPasswords {
+    bool smtp = false;
+    bool pop3 = false;
+};
 // For a run without windows: fills the passwords `settings` holds empty from the keyring, waiting
-// for its answer.
-void fetchPasswordsNow(Keyring& keyring, MailSettings& settings);
+// for its answer. Tells which ones stay unknown because the keyring did not answer.
+UnknownPasswords fetchPasswordsNow(Keyring& keyring, MailSettings& settings);

@@ -156,17 +156,19 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     stripLayout->setContentsMargins(0, 0, 4, 0);
     stripLayout->setSpacing(0);
     stripLayout->addStretch(1);
-    helpButton_ = new look::FlatButton(QStringLiteral("Help"), titleStrip_);
+    // Access keys no other control of the dialog takes: its labels and boxes have none.
+    helpButton_ = new look::FlatButton(QStringLiteral("&Help"), titleStrip_);
     helpButton_->setObjectName(QStringLiteral("helpButton"));
-    cancelButton_ = new look::FlatButton(QStringLiteral("Cancel"), titleStrip_);
+    cancelButton_ = new look::FlatButton(QStringLiteral("&Cancel"), titleStrip_);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    validateButton_ = new look::FlatButton(QStringLiteral("Validate"), titleStrip_, true);
+    validateButton_ = new look::FlatButton(QStringLiteral("&Validate"), titleStrip_, true);
     validateButton_->setObjectName(QStringLiteral("validateButton"));
-    // Enter in a field closes nothing: the buttons are only pressed on purpose.
+    // Enter anywhere validates, whichever button had the focus last.
     for (look::FlatButton* button : {helpButton_, cancelButton_, validateButton_}) {
         button->setAutoDefault(false);
         stripLayout->addWidget(button);
     }
+    validateButton_->setDefault(true);
     bodyLayout->addWidget(titleStrip_);
 
     setTabOrder(senderNameField_, senderAddressField_);

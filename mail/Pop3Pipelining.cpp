@@ -15,7 +15,7 @@ struct Owed {
 
 class PipelinedReading {
 public:
-    PipelinedReading(LineTransport& transport, const QList<int>& messages,
+    PipelinedReading(LineTransport& transport, const MessageNumbers& messages,
                      const HeaderExamination& examine, WindowLimits limits)
         : transport_(transport), messages_(messages), examine_(examine), window_(limits) {}
 
@@ -92,7 +92,7 @@ private:
     }
 
     LineTransport& transport_;
-    const QList<int>& messages_;
+    const MessageNumbers& messages_;
     const HeaderExamination& examine_;
     PipelineWindow<Owed> window_;
     qsizetype next_ = 0;    // where in messages_ the TOP commands still to be sent begin
@@ -101,7 +101,7 @@ private:
 
 }  // namespace
 
-void readHeadersPipelined(LineTransport& transport, const QList<int>& messages,
+void readHeadersPipelined(LineTransport& transport, const MessageNumbers& messages,
                           const HeaderExamination& examine, WindowLimits limits) {
     PipelinedReading(transport, messages, examine, limits).run();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "mail/MailError.h"
+#include "mail/MessageNumbers.h"
 #include "mail/PipelineWindow.h"
 
 class LineTransport;
@@ -36,5 +37,5 @@ inline constexpr WindowLimits kPop3Window{64, 4096};
 // that is refused or malformed fails only its own message. A refused DELE (as DeletionFailed), one
 // that cannot be sent as the connection is gone, or a TOP answer cut off with the connection,
 // throws MailError once the answers still owed are read, so the session stays in step.
-void readHeadersPipelined(LineTransport& transport, const QList<int>& messages,
+void readHeadersPipelined(LineTransport& transport, const MessageNumbers& messages,
                           const HeaderExamination& examine, WindowLimits limits = kPop3Window);

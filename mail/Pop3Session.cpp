@@ -188,13 +188,10 @@ void Pop3Session::deleteMessage(int n) {
 }
 
 void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
-    QList<int> messages;
-    messages.reserve(qMax(count, 0));
-    for (int n = 1; n <= count; ++n) messages.append(n);
-    readHeaders(messages, examine);
+    readHeaders(MessageNumbers::upTo(count), examine);
 }
 
-void Pop3Session::readHeaders(const QList<int>& messages, const HeaderExamination& examine) {
+void Pop3Session::readHeaders(const MessageNumbers& messages, const HeaderExamination& examine) {
     // An empty mailbox, or nothing new in it, needs no command at all.
     if (messages.isEmpty()) return;
     const bool pipelining =
@@ -203,7 +200,8 @@ void Pop3Session::readHeaders(const QList<int>& messages, const HeaderExaminatio
         readHeadersPipelined(*d->transport, messages, examine);
         return;
     }
-    for (const int n : messages) {
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const int n = messages[i];
         QList<QByteArray> lines;
         QString failure;
         const bool read = d->readOneHeader(n, lines, failure);

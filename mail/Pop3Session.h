@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "mail/LineTransport.h"
+#include "mail/MessageNumbers.h"
 #include "mail/MessageText.h"
 #include "mail/Pop3Answers.h"
 #include "mail/Pop3Pipelining.h"
@@ -53,7 +54,7 @@ public:
     // is lost: no later header could be read, whatever count STAT gave.
     void readHeaders(int count, const HeaderExamination& examine);
     // The same for the chosen `messages` only, in the order given (none: no command at all).
-    void readHeaders(const QList<int>& messages, const HeaderExamination& examine);
+    void readHeaders(const MessageNumbers& messages, const HeaderExamination& examine);
     // The unique ids of the mailbox of `count` messages (STAT's), from one "UIDL" command: the
     // usable lines of the listing in the order sent (see uniqueIdLineOf), so a message may have
     // none, or several. None when the server does not offer UIDL: its CAPA answer lists

@@ -31,6 +31,17 @@ int fieldCount(const QString& entry) {
     return int(innerTabs(entry)) + 1;
 }
 
+QString spokenEntry(const QString& entry) {
+    if (!entry.contains(kTab)) return entry;
+    QStringList shown;
+    for (int n = 1; n < fieldCount(entry); ++n) {
+        const QString field = entryField(entry, n).trimmed();
+        if (!field.isEmpty()) shown << field;
+    }
+    if (entry.startsWith(QLatin1Char('0'))) shown << QStringLiteral("new");
+    return shown.join(QStringLiteral(", "));
+}
+
 QString markedSeen(const QString& entry) {
     if (entry.isEmpty() || entry.front() == QLatin1Char('1')) return entry;
     return QLatin1Char('1') + entry.mid(1);

@@ -7,6 +7,10 @@
 // A received entry: state flag, sort key, then tab-separated sender, date and subject.
 QString entryField(const QString& entry, int n);
 int fieldCount(const QString& entry);
+// What a screen reader says of an entry: what its row shows (sender, date, subject and any
+// further field), separated by commas, then "new" for an unseen entry (shown in bold). The
+// state flag and the sort key, which no column shows, are left out.
+QString spokenEntry(const QString& entry);
 // "1" in place of any first character other than "1"; empty stays empty.
 QString markedSeen(const QString& entry);
 // The separator a date or time format puts between its fields: its first character that is

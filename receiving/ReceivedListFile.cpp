@@ -13,12 +13,8 @@ constexpr qsizetype kHeadSize = 8;
 
 }  // namespace
 
-ReceivedListRead readReceivedList(const QByteArray& bytes) {
-    ReceivedListRead read;
-    const auto damaged = [&read](qsizetype at, const char* what) {
-        if (read.damage.isEmpty())
-            read.damage = QStringLiteral("%1 at byte %2").arg(QLatin1String(what)).arg(at);
-    };
+QList<ReceivedRow> readReceivedList(const QByteArray& bytes) {
+    QList<ReceivedRow> rows;
     const char* data = bytes.constData();
     qsizetype pos = 0;
     while (bytes.size() - pos >= kHeadSize) {
@@ -26,20 +22,16 @@ ReceivedListRead readReceivedList(const QByteArray& bytes) {
         const qsizetype textStart = pos + kHeadSize;
         // A length that does not fit what is left is no record: look for a head right after.
         if (length < 0 || length > bytes.size() - textStart) {
-            damaged(pos, "record length out of bounds");
             pos = textStart;
             continue;
         }
         QByteArrayView text(data + textStart, length);
-        if (const void* nul = std::memchr(text.data(), 0, size_t(length))) {
+        if (const void* nul = std::memchr(text.data(), 0, size_t(length)))
             text.truncate(static_cast<const char*>(nul) - text.data());
-            damaged(textStart + text.size(), "NUL byte inside a text");
-        }
-        read.rows.append(ReceivedRow{decodeStoredText(text), data[pos] != 0});
+        rows.append(ReceivedRow{decodeStoredText(text), data[pos] != 0});
         pos = textStart + length;
     }
-    if (pos < bytes.size()) damaged(pos, "fragment too short for a record");
-    return read;
+    return rows;
 }
 
 QByteArray writeReceivedList(const QList<ReceivedRow>& rows) {
@@ -65,11 +57,8 @@ QByteArray writeSavedList(const QStringList& rows) {
     return writeLineText(rows);
 }
 
-DataFileRead<QList<ReceivedRow>> readReceivedListFile(const QString& path) {
-    const ReceivedListRead list = readReceivedList(readDataFileBytes(path));
-    DataFileRead<QList<ReceivedRow>> read{list.rows, std::nullopt};
-    if (!list.damage.isEmpty()) read.unread = DataFileError(path, list.damage);
-    return read;
+QList<ReceivedRow> readReceivedListFile(const QString& path) {
+    return readReceivedList(readDataFileBytes(path));
 }
 
 void writeReceivedListFile(const QString& path, const QList<ReceivedRow>& rows) {

@@ -22,6 +22,8 @@ QVariant ReceivedListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return row.text;
+        case Qt::AccessibleTextRole:
+            return spokenEntry(row.text);
         case Qt::CheckStateRole:
             return row.checked ? Qt::Checked : Qt::Unchecked;
         default:

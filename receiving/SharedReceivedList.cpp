@@ -3,20 +3,10 @@
 #include "core/ListMerge.h"
 #include "receiving/ReceivedListModel.h"
 
-namespace {
-
-QList<ReceivedRow> rowsOf(const QString& path, const QByteArray& bytes) {
-    const ReceivedListRead read = readReceivedList(bytes);
-    if (!read.damage.isEmpty()) throw DataFileError(path, read.damage);
-    return read.rows;
-}
-
-}  // namespace
-
 void addToReceivedListFile(const QString& path, const QStringList& entries) {
     updateDataFile(path, [&](const std::optional<QByteArray>& current) {
         ReceivedListModel list;
-        if (current) list.setRows(rowsOf(path, *current));
+        if (current) list.setRows(readReceivedList(*current));
         list.markAllSeen();
         list.addAll(entries);
         return writeReceivedList(list.rows());
@@ -28,7 +18,7 @@ void saveReceivedListFile(const QString& path, const QList<ReceivedRow>& loaded,
     updateDataFile(path, [&](const std::optional<QByteArray>& current) {
         if (!current) return writeReceivedList(rows);
         return writeReceivedList(
-            mergedWithDisk(loaded, rows, rowsOf(path, *current),
+            mergedWithDisk(loaded, rows, readReceivedList(*current),
                            [](const ReceivedRow& row) { return row.text.mid(1); }));
     });
 }

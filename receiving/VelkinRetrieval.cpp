@@ -74,11 +74,13 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     session.connect(request.settings, request.trust);
     const int total = session.messageCount();
-    QList<int> toRead;
-    for (int n = 1; n <= total; ++n) toRead.append(n);
+    MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;
     bool idsChanged = false;
-    if (request.knownIds) {
+    if (request.knownIds && total == 0) {
+        // Nothing to list: every id met before is forgotten.
+        ids = MailboxIds{};
+    } else if (request.knownIds) {
         if (const auto listing = session.uniqueIds(total)) {
             ids = trustedIds(total, *listing);
             const ReadingPlan plan = planReading(*ids, request.knownIds->metBefore);
@@ -86,6 +88,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             idsChanged = plan.idsChanged;
         }
     }
+    if (idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
     // The messages read whole and left on the server, whose ids are kept: one whose reading
     // failed is read again next time, lest a velkin be skipped for good.
     QList<int> met;
@@ -94,6 +97,9 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     QHash<int, MessageStep> deletions;
     const auto show = [&pending, &desk, &post](MessageStep step) {
         if (pending.add(std::move(step))) post([&pending, &desk] { pending.showOn(desk); });
+    };
+    const auto keepIds = [&] {
+        if (ids) request.knownIds->keep(idsToKeep(*ids, request.knownIds->metBefore, met));
     };
     // The entry is handed to the desk before the message's deletion is asked for.
     try {
@@ -121,11 +127,19 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
         // Pipelined, later headers were read while the refusal was on its way: the desk ends
         // on the message whose deletion failed, as the user must see which one it was.
         show(deletions.value(failure.message()));
+        // The velkins whose deletion was asked for are listed and still on the server until
+        // a QUIT: met as the others.
+        met += deletions.keys();
+        keepIds();
+        throw;
+    } catch (const MailError&) {
+        met += deletions.keys();
+        keepIds();
         throw;
     }
     // QUIT makes the server apply the deletions.
     session.disconnect();
-    if (ids) request.knownIds->keep(idsToKeep(*ids, request.knownIds->metBefore, met));
+    keepIds();
     const QString status = retrievalStatus(kept, othersText(total, kept));
     return idsChanged ? status + idsChangedText() : status;
 }

@@ -21,6 +21,9 @@ public:
     virtual void addEntries(const QStringList& entries) = 0;  // in the order read
     // The header fields of the same velkins, for a desk that shows more than the entries.
     virtual void addVelkins(const QList<HeaderFields>&) {}
+    // The server changed the form of its ids, so every message is read as new: the entries
+    // that follow are left out where the list already holds the same entry.
+    virtual void leaveOutListedEntries() {}
     virtual void hideProgress() = 0;
     virtual void pump() = 0;  // lets queued events run once the dialogue is over
 };
@@ -28,8 +31,10 @@ public:
 // The unique ids met before for the account (see SeenIdsFile).
 struct KnownIds {
     QSet<QByteArray> metBefore;
-    // Called on the worker thread once the retrieval ended with QUIT, with the ids to keep for
-    // the account; not called when the server gave no ids.
+    // Called on the worker thread with the ids to keep for the account: once the retrieval
+    // ended with QUIT, or when it failed or was cut short while reading the headers (the
+    // messages whose outcome reached the desk count as met; no QUIT went out, so none was
+    // deleted). Not called when the server gave no ids.
     std::function<void(const QSet<QByteArray>& toKeep)> keep;
 };
 

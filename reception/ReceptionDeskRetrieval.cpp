@@ -1,13 +1,18 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QSpinBox>
 #include <QTimer>
 
+#include "core/AppInfo.h"
 #include "core/OffThread.h"
+#include "core/Paths.h"
 #include "core/Platform.h"
 #include "mail/MailError.h"
+#include "mail/ServerAddress.h"
 #include "mail/TlsMemory.h"
+#include "receiving/AccountSeenIds.h"
 #include "receiving/ArrivalEntries.h"
 #include "receiving/ReceivedListModel.h"
 #include "receiving/VelkinRetrieval.h"
@@ -29,15 +34,28 @@ public:
         if (progress_) progress_->setStepText(text);
     }
     void addEntries(const QStringList& entries) override {
-        list_->addAll(entries);
-        *arrivals_ += newEntries(entries);
+        const QStringList added = leaveOutListed_ ? notListed(entries) : entries;
+        list_->addAll(added);
+        *arrivals_ += newEntries(added);
     }
+    void leaveOutListedEntries() override { leaveOutListed_ = true; }
     void hideProgress() override {
         if (progress_) progress_->hideBox();
     }
     void pump() override { pumpMessages(); }
 
 private:
+    // Compared without the first character, which only tells whether the entry was seen.
+    QStringList notListed(const QStringList& entries) const {
+        QSet<QStringView> listed;
+        for (const ReceivedRow& row : list_->rows()) listed.insert(QStringView(row.text).mid(1));
+        QStringList fresh;
+        for (const QString& entry : entries)
+            if (!listed.contains(QStringView(entry).mid(1))) fresh << entry;
+        return fresh;
+    }
+
+    bool leaveOutListed_ = false;
     QLabel* status_;
     ReceivedListModel* list_;
     ProgressBox* progress_;
@@ -85,12 +103,25 @@ QString ReceptionDesk::retrieveFromServer() {
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
     request.deleteKept = [this] { return deleteOnServer_.load(); };
     request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
+    // Written by the worker, read once it has ended.
+    QString idsNotKept;
+    const QString idsFile = settingsFile_().isEmpty()
+                                ? QString()
+                                : paths::dataFilePath(settingsFile_(), appinfo::kSeenIdsFileName);
+    if (!idsFile.isEmpty()) {
+        const AccountSeenIds seen = seenIdsOfAccount(
+            idsFile, {serverEndpoint(mail.pop3Server, MailProtocol::Pop3), mail.pop3User},
+            platform().now().toString(QStringLiteral("yyyyMMdd-hhmmss")),
+            [&idsNotKept](const QString& failure) { idsNotKept = failure; });
+        if (!seen.notice.isNull()) platform().message(this, seen.notice);
+        request.knownIds = seen.known;
+    }
     DeskSteps steps(statusLabel_, receivedList_->list(), progressBox_, &arrivals_);
     const RetrievalOutcome outcome = retrieveRememberingTls(
         *pop3_, request, steps, settingsFileTlsMemory(settingsFile_()),
         [this](const QString& question) { return platform().confirm(this, question); });
     statusLabel_->setText(outcome.status);
-    return outcome.notRemembered;
+    return outcome.notRemembered.isNull() ? idsNotKept : outcome.notRemembered;
 }
 
 void ReceptionDesk::runTestMode() {

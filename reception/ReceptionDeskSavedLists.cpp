@@ -13,11 +13,8 @@ const QString kFilter = QStringLiteral("Korbos|*.kbo");
 }  // namespace
 
 void ReceptionDesk::loadReceivedList(const QString& path) {
-    const DataFileRead<QList<ReceivedRow>> read = readReceivedListFile(path);
-    // The rows read so far stay; the file is not fully read and must not be overwritten.
-    receivedList_->list()->setRows(read.content);
+    receivedList_->list()->setRows(readReceivedListFile(path));
     receivedLoaded_ = receivedList_->list()->rows();
-    if (read.unread) throw *read.unread;
 }
 
 void ReceptionDesk::saveReceivedList(const QString& path) {

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   dovecot-pop3d postfix
-  python3
+  python3 python3-dbus python3-gi
   xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
   fonts-liberation
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools dbus

@@ -16,7 +16,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 const QString kAppName = QStringLiteral("Velkin");
 const QString kOpenDeskLabel = QStringLiteral("Open Reception Desk");
-// The specification's category for a mail message that arrived.
+// The notification category the desktop standard names for a mail message that arrived.
 const QString kCategory = QStringLiteral("email.arrived");
 constexpr int kServerDefaultTimeout = -1;
 

@@ -145,8 +145,9 @@ TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAnd
         QStringList script;
     } rows[] = {
         {"one command at a time", QStringList{"S: +OK ready", "C: CAPA", "S: -ERR"} + logIn +
-                                      QStringList{"C: TOP 1 0"} + first +
-                                      QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} + second +
+                                      QStringList{"C: UIDL", "S: -ERR unknown", "C: TOP 1 0"} +
+                                      first + QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
+                                      second +
                                       QStringList{"C: DELE 2", "S: +OK", "C: Quit", "S: +OK"}},
         {"pipelined", QStringList{"S: +OK ready", "C: CAPA", "S: +OK", "S: PIPELINING", "S: ."} +
                           logIn + QStringList{"C: TOP 1 0", "C: TOP 2 0"} + first +
@@ -173,7 +174,7 @@ TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAnd
 
         QFile saved(dataFile("Receptionen.ini"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const QList<ReceivedRow> saves = readReceivedList(saved.readAll()).rows;
+        const QList<ReceivedRow> saves = readReceivedList(saved.readAll());
         ASSERT_EQ(saves.size(), 1);
         EXPECT_TRUE(saves[0].text.contains("[T] first")) << saves[0].text.toStdString();
         EXPECT_TRUE(server.received().contains("DELE 1"));

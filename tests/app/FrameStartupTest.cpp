@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,48 +271,89 @@ TEST_F(FrameStartupTest, DeveloperCheckBoxesFollowTheMarkerFile) {
     }
 }
 
-TEST_F(FrameStartupTest, UnreadableDataFilesAreKeptAsideWithTheFilesAfterThem) {
-    const QByteArray book = "ann@example.org\r\n";
-    const QByteArray corruptGroups = "friends\r\n\t\t\tbob@example.org\r\n";
-    const QByteArray received = QByteArray("\x01\0\0\0\x05\0\0\0hello", 13);
-    writeFile(dataFile("Adrsvelkin.ini"), book);
-    writeFile(dataFile("Grpsvelkin.ini"), corruptGroups);
-    writeFile(dataFile("Receptionen.ini"), received);
-    fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
-    answerSettingsDialog();
-    showComposer();
-
-    const QString stamp = ".unread-20260314-150926";
-    EXPECT_FALSE(QFile::exists(dataFile("Adrsvelkin.ini" + stamp)));
-    EXPECT_EQ(readFile(dataFile("Grpsvelkin.ini" + stamp)), corruptGroups);
-    EXPECT_EQ(readFile(dataFile("Receptionen.ini" + stamp)), received);
-    EXPECT_EQ(control<QListWidget>(composer(), "bookList")->count(), 1);
-    EXPECT_EQ(fake.messages,
-              QStringList{"A data file could not be read whole:\n" + dataFile("Grpsvelkin.ini") +
-                          ": Invalid level 3 for \"bob@example.org\"\n\n" + "Copies kept in:\n" +
-                          dataFile("Grpsvelkin.ini" + stamp) + "\n" +
-                          dataFile("Receptionen.ini" + stamp)});
-    EXPECT_TRUE(fake.errors.isEmpty());
+// A received list record: check mark, three padding bytes, the length least significant byte
+// first, the text.
+QByteArray receivedRecord(qint32 length, const QByteArray& text) {
+    QByteArray bytes("\x01\0\0\0", 4);
+    for (int i = 0; i < 4; ++i) bytes += char((quint32(length) >> (8 * i)) & 0xFF);
+    return bytes + text;
 }
 
-// A reading that skips or stops early counts as unreadable: a save of what it read would lose
-// the rest.
-TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
-    // Four records, the second with a length of 0x7fffffff.
-    const QByteArray damagedReceived = QByteArray(
-        "\x01\0\0\0\x01\0\0\0a"
-        "\x01\0\0\0\xff\xff\xff\x7f"
-        "\x01\0\0\0\x01\0\0\0c"
-        "\x01\0\0\0\x01\0\0\0d",
-        34);
+QByteArray receivedRecord(const QByteArray& text) {
+    return receivedRecord(qint32(text.size()), text);
+}
+
+// One file that cannot be read whole is copied aside and named; the others load as if it were
+// not there, and the close writes them back with all they held.
+TEST_F(FrameStartupTest, ADataFileNotReadWholeIsKeptAsideAndTheOthersStillLoad) {
+    const QMap<QString, QByteArray> sound = {
+        {"Adrsvelkin.ini", "ann@example.org\r\n"},
+        {"Grpsvelkin.ini", "friends\r\n\tbob@example.org\r\n"},
+        {"Receptionen.ini", receivedRecord("1202603141509x@y\tx@y\t14/03/2026 15:09\t[T] hi\t")},
+    };
     const struct {
         const char* name;
         QString file;
         QByteArray bytes;
+        QString fault;
     } cases[] = {
-        {"NUL in the address book", "Adrsvelkin.ini", QByteArray("a@x\r\nb@x\0c@x\r\n", 15)},
-        {"NUL in the groups", "Grpsvelkin.ini", QByteArray("g\r\n\ta@x\0\r\n\tb@x\r\n", 17)},
-        {"record length out of bounds in the received list", "Receptionen.ini", damagedReceived},
+        {"a jump of levels in the groups", "Grpsvelkin.ini", "friends\r\n\t\t\tbob@example.org\r\n",
+         "Invalid level 3 for \"bob@example.org\""},
+        {"text after a NUL in the address book", "Adrsvelkin.ini",
+         QByteArray("a@x\r\nb@x\0c@x\r\n", 15),
+         "a NUL byte at byte 8 ends the text; the 7 bytes from there on were not read"},
+        {"text after a NUL in the groups", "Grpsvelkin.ini",
+         QByteArray("g\r\n\ta@x\0\r\n\tb@x\r\n", 17),
+         "a NUL byte at byte 7 ends the text; the 10 bytes from there on were not read"},
+    };
+    const QString stamp = ".unread-20260314-150926";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        for (const QString& name : QDir(dataDir.path()).entryList(QDir::Files))
+            QFile::remove(dataDir.filePath(name));
+        app = std::make_unique<Application>();
+        for (auto it = sound.cbegin(); it != sound.cend(); ++it)
+            writeFile(dataFile(it.key()), it.key() == c.file ? c.bytes : it.value());
+        fake.fixedNow = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
+        fake.messages.clear();
+        answerSettingsDialog();
+        showComposer();
+
+        EXPECT_EQ(fake.messages,
+                  QStringList{"A data file could not be read whole:\n" + dataFile(c.file) + ": " +
+                              c.fault + "\n\nCopy kept in:\n" + dataFile(c.file + stamp)});
+        EXPECT_EQ(readFile(dataFile(c.file + stamp)), c.bytes);
+        EXPECT_TRUE(composer()->close());
+        for (auto it = sound.cbegin(); it != sound.cend(); ++it) {
+            if (it.key() == c.file) continue;
+            EXPECT_FALSE(QFile::exists(dataFile(it.key() + stamp))) << it.key().toStdString();
+            EXPECT_EQ(readFile(dataFile(it.key())), it.value()) << it.key().toStdString();
+        }
+    }
+}
+
+// What the formats themselves drop loses nothing a save would keep: no notice, no copy, and the
+// received entries come back seen, as after any start.
+TEST_F(FrameStartupTest, WhatTheFormatsDropBringsNoNoticeAndTheEntriesComeBackSeen) {
+    const QByteArray entry = "0202603141509x@y\tx@y\t14/03/2026 15:09\t[T] hi\t";
+    const QByteArray seen = receivedRecord("1" + entry.mid(1));
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        QByteArray afterClose;
+    } cases[] = {
+        {"a last record whose text runs past the end", "Receptionen.ini",
+         receivedRecord(entry) + receivedRecord(40, "cut short"), seen},
+        {"a NUL inside a text", "Receptionen.ini", receivedRecord(entry + QByteArray("\0tail", 5)),
+         seen},
+        {"fewer than 8 trailing bytes", "Receptionen.ini", receivedRecord(entry) + "xyz", seen},
+        {"a 7-byte file", "Receptionen.ini", QByteArray(7, '\x01'), ""},
+        {"a negative length", "Receptionen.ini", receivedRecord(-5, "") + receivedRecord(entry),
+         seen},
+        {"only NULs and breaks after a NUL in the address book", "Adrsvelkin.ini",
+         QByteArray("a@x\r\n\0\r\n\0", 9), "a@x\r\n"},
     };
     const QString stamp = ".unread-20260314-150926";
     for (const auto& c : cases) {
@@ -325,10 +367,11 @@ TEST_F(FrameStartupTest, DataFilesReadOnlyInPartAreKeptAside) {
         fake.messages.clear();
         answerSettingsDialog();
         showComposer();
-        EXPECT_EQ(readFile(dataFile(c.file + stamp)), c.bytes);
-        ASSERT_EQ(fake.messages.size(), 1);
-        EXPECT_TRUE(fake.messages[0].endsWith("Copy kept in:\n" + dataFile(c.file + stamp)))
-            << fake.messages[0].toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fake.messages, QStringList());
+        EXPECT_FALSE(QFile::exists(dataFile(c.file + stamp)));
+        EXPECT_TRUE(composer()->close());
+        EXPECT_EQ(readFile(dataFile(c.file)), c.afterClose);
     }
 }
 

@@ -110,6 +110,13 @@ TEST_F(CheckCommand, ReportsWhatTheClearServersOfferAndThatTheLogInsWork) {
     EXPECT_EQ(pop3Lines.value(2), QStringLiteral("  CAPA: TOP, PIPELINING, UIDL"));
     EXPECT_EQ(pop3Lines.value(3), QStringLiteral("  not offered: STLS"));
     EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  log-in: accepted")));
+    EXPECT_EQ(pop3Lines
+                  .filter(QRegularExpression(
+                      "^  unique ids: unique \\(\\d+ message\\(s\\)\\): only new messages "
+                      "are read$"))
+                  .size(),
+              1)
+        << run.out.toStdString();
     EXPECT_TRUE(pop3Lines.contains(QStringLiteral(
         "  Velkin would: speak in the clear, log in with USER and PASS, read the headers "
         "pipelined")));
@@ -165,6 +172,9 @@ TEST_F(CheckCommand, ReportsTheTlsOfEachServerAndItsCertificate) {
     EXPECT_EQ(smtp["login"]["result"], QStringLiteral("accepted"));
     EXPECT_EQ(pop3["tls"]["start"], QStringLiteral("implicit"));
     EXPECT_EQ(pop3["login"]["result"], QStringLiteral("accepted"));
+    EXPECT_EQ(pop3["uniqueIds"]["offered"], true);
+    EXPECT_EQ(pop3["uniqueIds"]["unique"], true);
+    EXPECT_EQ(pop3["uniqueIds"]["withoutOwnId"], 0);
     for (const QString& key :
          {QStringLiteral("top"), QStringLiteral("pipelining"), QStringLiteral("uidl")})
         EXPECT_EQ(pop3["offers"][key], true) << key.toStdString();
@@ -255,12 +265,13 @@ TEST_F(CheckCommand, ExitStatusTellsWhatFailed) {
     EXPECT_EQ(check({QStringLiteral("--format"), QStringLiteral("xml")}).exitCode, 64);
 }
 
-// Scripted servers show that a check sends nothing but the log-in and "Quit", and how it reads
-// servers that lack what the real ones offer.
+// Scripted servers show that a check sends nothing but the log-in, the listing of the mailbox
+// and "Quit", and how it reads servers that lack what the real ones offer.
 TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
     ScriptedServer pop3({"S: +OK scripted", "C: CAPA", "S: -ERR unknown command",
                          "C: USER alice@velkin.test", "S: +OK", "C: PASS pw", "S: +OK in",
-                         "C: Quit"});
+                         "C: STAT", "S: +OK 3 300", "C: UIDL", "S: +OK", "S: 1 same", "S: 2 same",
+                         "S: 3 own", "S: .", "C: Quit"});
     writeSettingsFile({}, pop3.address(), QStringLiteral("pw"), QStringLiteral("pw"));
     const VelkinRun pop3Run = check({QStringLiteral("--pop3"), pop3.address()});
     EXPECT_TRUE(pop3.waitFinished());
@@ -269,6 +280,9 @@ TEST_F(CheckCommand, ServersThatOfferLittleGetAdviceAndOnlyALogIn) {
     const QStringList pop3Lines = linesOf(pop3Run.out);
     EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  CAPA: none")));
     EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  log-in: accepted")));
+    EXPECT_TRUE(pop3Lines.contains(QStringLiteral(
+        "  unique ids: not unique for 2 of 3 message(s): those are read at each retrieval")))
+        << pop3Run.out.toStdString();
     EXPECT_TRUE(pop3Lines.contains(
         QStringLiteral("  recommendation: the server answers no CAPA: Velkin cannot learn of "
                        "STLS or PIPELINING there")));

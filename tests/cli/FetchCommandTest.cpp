@@ -63,10 +63,11 @@ protected:
         writeSettings(file, settings);
     }
 
-    VelkinRun fetch(const QStringList& arguments = {}) {
+    VelkinRun fetch(const QStringList& arguments = {}, const QStringList& environment = {}) {
         return runVelkin(
             QStringList{QStringLiteral("fetch"), QStringLiteral("--data-dir"), dataDir.path()} +
-            arguments);
+                arguments,
+            environment);
     }
 
     const QStringList expectedLines = {
@@ -88,6 +89,19 @@ TEST_F(FetchCommand, TsvListsExactlyTheVelkinsAndLeavesTheMailbox) {
     EXPECT_EQ(servers->messageCount(kAlice), 4);
     EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("Receptionen.ini"))))
         << "no file touched without --merge";
+}
+
+// From cron: nothing but the velkins themselves, which a --delete would otherwise lose.
+TEST_F(FetchCommand, QuietLeavesOutTheStatusLine) {
+    const VelkinRun run = fetch({QStringLiteral("--quiet")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, expectedLines.join('\n') + '\n');
+    EXPECT_EQ(run.err, QString());
+
+    servers->clearMailbox(kAlice);
+    const VelkinRun empty = fetch({QStringLiteral("--quiet"), QStringLiteral("--merge")});
+    EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+    EXPECT_EQ(empty.out + empty.err, QString()) << "nothing at all when nothing came";
 }
 
 TEST_F(FetchCommand, JsonHoldsTheSameFields) {
@@ -124,7 +138,7 @@ TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
     const VelkinRun run = fetch({QStringLiteral("--merge")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<ReceivedRow> after =
-        readReceivedList(readFile(dataFile(QStringLiteral("Receptionen.ini")))).rows;
+        readReceivedList(readFile(dataFile(QStringLiteral("Receptionen.ini"))));
     ASSERT_EQ(after.size(), 4);
     QStringList newSubjects;
     int oldFound = 0;
@@ -148,27 +162,72 @@ TEST_F(FetchCommand, MergeAddsUnseenEntriesAndKeepsTheOldOnesMarks) {
               QStringList({QString::fromUtf8("[T] Café at four"), "[T] Lunch at noon?"}));
 }
 
+TEST_F(FetchCommand, PrintsEachVelkinOnceAndAllAgainWithAll) {
+    EXPECT_EQ(fetch().out, expectedLines.join('\n') + '\n');
+    // Every message met before: no header is read, nothing printed.
+    const VelkinRun again = fetch({QStringLiteral("--verbose")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, QString());
+    EXPECT_FALSE(again.err.contains(QStringLiteral("Reading message"))) << again.err.toStdString();
+    EXPECT_TRUE(again.err.endsWith(retrievalStatus(0, othersText(4, 0)) + '\n'));
+
+    // One delivered in between is the only one read and printed, once.
+    servers->dropMessage(
+        kAlice, message("eve@velkin.test", "Thu, 17 Dec 2026 12:00:00 +0000", "[T] Tea at five"));
+    const QString teaLine = QStringList{shownDate("2026-12-17T12:00:00Z"), "eve@velkin.test",
+                                        "eve@velkin.test", "Tea at five"}
+                                .join('\t');
+    const VelkinRun third = fetch({QStringLiteral("--verbose")});
+    EXPECT_EQ(third.out, teaLine + '\n');
+    EXPECT_TRUE(third.err.contains(QStringLiteral("Reading message 5 sur 5")));
+    EXPECT_FALSE(third.err.contains(QStringLiteral("Reading message 1 sur 5")));
+    EXPECT_EQ(fetch().out, QString());
+
+    EXPECT_EQ(fetch({QStringLiteral("--all")}).out,
+              (expectedLines + QStringList{teaLine}).join('\n') + '\n');
+    EXPECT_EQ(servers->messageCount(kAlice), 5);
+}
+
 TEST_F(FetchCommand, ExitStatusTellsWhatFailed) {
     const ClosedPort closed;
     struct Case {
         const char* name;
         QString pop3Server;
         QString password;
+        QStringList options;
         int exitCode;
+        QString said;  // found in standard error
     };
+    const QStringList verbose = {QStringLiteral("--verbose")};
+    const QStringList quiet = {QStringLiteral("--quiet")};
     const Case cases[] = {
-        {"wrong password", servers->pop3Address(), QStringLiteral("not-the-password"), 77},
-        {"closed port", closed.address(), MailServers::password(kAlice), 69},
-        {"no server", QString(), MailServers::password(kAlice), 78},
+        {"wrong password", servers->pop3Address(), QStringLiteral("not-the-password"), verbose, 77,
+         ""},
+        {"wrong password, quiet", servers->pop3Address(), QStringLiteral("not-the-password"), quiet,
+         77, ""},
+        {"closed port", closed.address(), MailServers::password(kAlice), verbose, 69, ""},
+        {"no server", QString(), MailServers::password(kAlice), verbose, 78, "no POP3 server"},
+        // Under cron: the file leaves the password to a keyring that cannot be reached.
+        {"keyring out of reach", servers->pop3Address(), QString(), verbose, 69,
+         "kept in the desktop's keyring, which cannot be reached: there is no session bus"},
+        {"quiet and verbose", servers->pop3Address(), MailServers::password(kAlice),
+         quiet + verbose, 64, "exclude each other"},
+        {"unknown format",
+         servers->pop3Address(),
+         MailServers::password(kAlice),
+         {QStringLiteral("--format"), QStringLiteral("xml")},
+         64,
+         "Unknown format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeSettingsFile(c.pop3Server, c.password);
-        const VelkinRun run = fetch({QStringLiteral("--verbose")});
+        const VelkinRun run = fetch(c.options, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.trimmed().isEmpty()) << "the reason is shown";
         EXPECT_FALSE(run.err.contains(QStringLiteral("not-the-password")));
     }
-    EXPECT_EQ(fetch({QStringLiteral("--format"), QStringLiteral("xml")}).exitCode, 64);
     EXPECT_EQ(servers->messageCount(kAlice), 4);
 }

@@ -61,10 +61,12 @@ protected:
         writeSettings(file, settings);
     }
 
-    VelkinRun send(const QStringList& arguments) {
+    // Without a session bus, as under cron.
+    VelkinRun send(const QStringList& arguments, const QByteArray& input = {}) {
         return runVelkin(
             QStringList{QStringLiteral("send"), QStringLiteral("--data-dir"), dataDir.path()} +
-            arguments);
+                arguments,
+            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=")}, input);
     }
 
     // The two messages of a mailbox that got the window's send and then the command's.
@@ -95,6 +97,24 @@ TEST_F(SendCommand, OneAddressArrivesAsTheWindowSendsIt) {
     expectSameMessages(kBob);
     EXPECT_TRUE(comparableLines(servers->messages(kBob).value(1))
                     .contains(QStringLiteral("Subject: [T] Lunch at noon?")));
+}
+
+// "-- -" reads the text's one line from standard input, as a script pipes it.
+TEST_F(SendCommand, TheTextMayComeFromStandardInput) {
+    const VelkinRun run =
+        send({QStringLiteral("--quiet"), kBob, QStringLiteral("--"), QStringLiteral("-")},
+             "  Lunch at noon?  \r\nnot this line\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out + run.err, QString());
+    ASSERT_TRUE(servers->waitForMessages(kBob, 1));
+    const QStringList lines = comparableLines(servers->messages(kBob).value(0));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Subject: [T] Lunch at noon?")))
+        << lines.join('\n').toStdString();
+
+    const VelkinRun empty = send({kBob, QStringLiteral("--"), QStringLiteral("-")});
+    EXPECT_EQ(empty.exitCode, 65);
+    EXPECT_TRUE(empty.err.contains(QStringLiteral("The velkin's text is empty.")));
+    EXPECT_EQ(servers->messageCount(kBob), 1);
 }
 
 TEST_F(SendCommand, AddressAndGroupMakeTheWindowsListMessage) {
@@ -154,6 +174,30 @@ TEST_F(SendCommand, ExitStatusTellsWhyNothingWasSent) {
              control<QLineEdit>(settingsDialog(), "smtpPasswordField")
                  ->setText(QStringLiteral("not-the-password"));
          }},
+        {"keyring out of reach",
+         69,
+         {kBob, QStringLiteral("--"), kText},
+         [this] {
+             // The file leaves the password to the keyring, which cannot be reached.
+             control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(1);
+             control<QLineEdit>(settingsDialog(), "smtpUserField")->setText(kAlice);
+             control<QLineEdit>(settingsDialog(), "smtpPasswordField")->clear();
+         }},
+        {"keyring out of reach for the log-in first",
+         69,
+         {kBob, QStringLiteral("--"), kText},
+         [this] {
+             control<QComboBox>(settingsDialog(), "smtpAccessList")->setCurrentIndex(2);
+             control<QLineEdit>(settingsDialog(), "pop3ServerField")
+                 ->setText(servers->pop3Address());
+             control<QLineEdit>(settingsDialog(), "pop3UserField")->setText(kAlice);
+             control<QLineEdit>(settingsDialog(), "pop3PasswordField")->clear();
+         }},
+        {"quiet and verbose",
+         64,
+         {QStringLiteral("--quiet"), QStringLiteral("--verbose"), kBob, QStringLiteral("--"),
+          kText},
+         asIs},
         {"no sender",
          78,
          {kBob, QStringLiteral("--"), kText},

@@ -13,8 +13,10 @@ struct VelkinRun {
     QString err;
 };
 
-// `extraEnvironment` holds NAME=value entries set for this run (a display among them).
-inline VelkinRun runVelkin(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
+// `extraEnvironment` holds NAME=value entries set for this run (a display among them); `input`
+// is its standard input, which then ends.
+inline VelkinRun runVelkin(const QStringList& arguments, const QStringList& extraEnvironment = {},
+                           const QByteArray& input = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -24,6 +26,8 @@ inline VelkinRun runVelkin(const QStringList& arguments, const QStringList& extr
                            entry.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velkin"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     VelkinRun run;
     if (!process.waitForFinished(60'000)) {
         process.kill();

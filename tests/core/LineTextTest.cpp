@@ -35,12 +35,25 @@ TEST(LineTextTest, ReadsLinesWhateverTheirEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readLineText(c.bytes), c.lines);
-        // Only a NUL leaves anything unread.
-        EXPECT_EQ(unreadLineTextPart(c.bytes).isEmpty(), !c.bytes.contains('\0'));
     }
-    EXPECT_EQ(unreadLineTextPart(QByteArrayLiteral("a@x\r\nb@\0x\r\n")),
-              QStringLiteral("a NUL byte at byte 7 ends the text; the 4 bytes from there on were "
-                             "not read"));
+}
+
+// Only text after the NUL would be lost by a save of the lines read.
+TEST(LineTextTest, TextAfterTheNulIsWhatIsLeftUnread) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString unread;
+    } cases[] = {
+        {"no NUL", "a@x\r\nb@x", {}},
+        {"text after the NUL", QByteArrayLiteral("a@x\r\nb@\0x\r\n"),
+         "a NUL byte at byte 7 ends the text; the 4 bytes from there on were not read"},
+        {"NUL first", QByteArrayLiteral("\0a@x\r\n"),
+         "a NUL byte at byte 0 ends the text; the 6 bytes from there on were not read"},
+        {"a final NUL", QByteArrayLiteral("a@x\r\n\0"), {}},
+        {"NULs and breaks only", QByteArrayLiteral("a@x\0\r\n\0\0\n"), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unreadLineTextPart(c.bytes), c.unread) << c.name;
 }
 
 TEST(LineTextTest, WritesCrLfAfterEveryLine) {

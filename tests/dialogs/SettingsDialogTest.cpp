@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -124,19 +126,47 @@ TEST_F(SettingsDialogTest, EveryControlLiesInsideTheDialog) {
     }
 }
 
+// The buttons by the mouse and by the keyboard: Enter validates from any field, Escape cancels,
+// and each button has its access key.
 TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
+    using Press = std::function<void(QDialog*)>;
+    const auto click = [](const char* button) -> Press {
+        return [button](QDialog* shown) {
+            QTest::mouseClick(shown->findChild<QWidget*>(button), Qt::LeftButton);
+        };
+    };
+    const auto key = [](const char* field, Qt::Key key, Qt::KeyboardModifiers modifiers) -> Press {
+        return [=](QDialog* shown) {
+            shown->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+            QWidget* target = shown->findChild<QWidget*>(field);
+            target->setFocus();
+            QTest::keyClick(target, key, modifiers);
+        };
+    };
     struct Case {
         const char* name;
-        const char* button;  // none: the Escape key
+        Press press;
         bool minimisedFirst;
         QString sender, server, smtpUser;  // expected after the button
+        int result;
     };
+    const QString oldSender = QStringLiteral("me@old.example");
+    const QString oldServer = QStringLiteral("smtp.old.example");
+    const QString newServer = QStringLiteral("smtp.new.example");
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
     const Case cases[] = {
-        {"Cancel", "cancelButton", false, "me@old.example", "smtp.old.example", "new-user"},
-        {"Escape", nullptr, false, "me@old.example", "smtp.old.example", "new-user"},
-        {"Cancel after a minimise", "cancelButton", true, "me@old.example", "smtp.old.example",
-         "new-user"},
-        {"Validate", "validateButton", false, "", "smtp.new.example", "new-user"},
+        {"Cancel", click("cancelButton"), false, oldSender, oldServer, "new-user", rejected},
+        {"Escape", key("smtpUserField", Qt::Key_Escape, Qt::NoModifier), false, oldSender,
+         oldServer, "new-user", rejected},
+        {"Cancel after a minimise", click("cancelButton"), true, oldSender, oldServer, "new-user",
+         rejected},
+        {"Validate", click("validateButton"), false, "", newServer, "new-user", accepted},
+        {"Enter in a field", key("smtpUserField", Qt::Key_Return, Qt::NoModifier), false, "",
+         newServer, "new-user", accepted},
+        {"Enter on the keypad in the list", key("charsetList", Qt::Key_Enter, Qt::KeypadModifier),
+         false, "", newServer, "new-user", accepted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,14 +178,11 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
                 shown->showMinimized();
                 shown->showNormal();
             }
-            if (c.button)
-                QTest::mouseClick(shown->findChild<QWidget*>(c.button), Qt::LeftButton);
-            else
-                QTest::keyClick(shown, Qt::Key_Escape);
+            c.press(shown);
             EXPECT_FALSE(shown->isVisible());
             return shown->result();
         };
-        fake.execModal(&dialog);
+        EXPECT_EQ(fake.execModal(&dialog), c.result);
         EXPECT_EQ(control<QLineEdit>(&dialog, "senderAddressField")->text(), c.sender);
         EXPECT_EQ(control<QLineEdit>(&dialog, "smtpServerField")->text(), c.server);
         EXPECT_EQ(control<QLineEdit>(&dialog, "smtpUserField")->text(), c.smtpUser);
@@ -178,6 +205,25 @@ TEST_F(SettingsDialogTest, HelpOpensTopic2AndLeavesTheDialogOpen) {
     EXPECT_EQ(fake.helpTopics, QList<int>{2});
     EXPECT_TRUE(dialog.isVisible());
     dialog.hide();
+}
+
+// No two controls share an access key, so each one reaches its own control.
+TEST_F(SettingsDialogTest, AccessKeysAreDistinct) {
+    QMap<QChar, QString> owners;
+    for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
+        const QVariant caption = widget->property("text");
+        if (!caption.isValid()) continue;
+        const QString text = caption.toString();
+        const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+        if (at < 0) continue;
+        const QChar letter = text[at + 1].toLower();
+        EXPECT_FALSE(owners.contains(letter))
+            << text.toStdString() << " and " << owners.value(letter).toStdString();
+        owners.insert(letter, text);
+    }
+    EXPECT_EQ(owners.value(QLatin1Char('v')), "&Validate");
+    EXPECT_EQ(owners.value(QLatin1Char('c')), "&Cancel");
+    EXPECT_EQ(owners.value(QLatin1Char('h')), "&Help");
 }
 
 TEST_F(SettingsDialogTest, FieldsFollowTheTabOrderAndHaveSpokenNames) {

@@ -1,5 +1,4 @@
-// Reads arbitrary received list files: what was read is written and read back unchanged and
-// whole.
+// Reads arbitrary received list files: what was read is written and read back unchanged.
 #include <cstdlib>
 
 #include "receiving/ReceivedListFile.h"
@@ -7,8 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QList<ReceivedRow> rows = readReceivedList(bytes).rows;
-    const ReceivedListRead again = readReceivedList(writeReceivedList(rows));
-    if (!again.damage.isEmpty() || again.rows != rows) std::abort();
+    const QList<ReceivedRow> rows = readReceivedList(bytes);
+    if (readReceivedList(writeReceivedList(rows)) != rows) std::abort();
     return 0;
 }

@@ -22,7 +22,8 @@ mkdir -p "$work/objects"
 objects=""
 for source in mail/HeaderEncoding mail/HeaderReading mail/MailTexts mail/MessageText \
               mail/Pop3Answers mail/ServerReply mail/AddressItem core/LineText core/TreeText \
-              receiving/ReceivedListFile core/DataFile core/StoredText core/ProfileFile core/SafeFile; do
+              receiving/ReceivedListFile core/DataFile core/StoredText core/ProfileFile core/FileLock \
+              core/SafeFile; do
     object="$work/objects/$(basename "$source").o"
     $compile $flags -fsanitize=fuzzer-no-link -c "$src/$source.cpp" -o "$object"
     objects="$objects $object"

@@ -40,6 +40,10 @@ QStringList mailbox(const QList<Velkin>& velkins) {
         "S: +OK",
         "C: STAT",
         QStringLiteral("S: +OK %1 %2").arg(velkins.size()).arg(velkins.size() * 100)};
+    // A server without unique ids: every header is read, as this test is about the notice.
+    if (!velkins.isEmpty())
+        script << "C: UIDL"
+               << "S: -ERR unknown";
     for (int i = 0; i < velkins.size(); ++i)
         script << QStringLiteral("C: TOP %1 0").arg(i + 1) << "S: +OK"
                << "S: From: " + velkins[i].from << "S: Subject: " + velkins[i].subject << "S: "

@@ -116,3 +116,27 @@ TEST(ReceivedEntryTest, TakesTheSeparatorsOfTheSystemFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a screen reader says of a row: what the row shows, never the flag and sort key.
+TEST(ReceivedEntryTest, SpeaksWhatTheRowShows) {
+    const struct {
+        const char* name;
+        QString entry;
+        QString spoken;
+    } cases[] = {
+        {"seen", "1" + kEntry.mid(1), "S, 31/01/2005 14:05, [T] hi"},
+        {"new, in bold", kEntry, "S, 31/01/2005 14:05, [T] hi, new"},
+        {"a further field", "1k\tS\td\tsub\tject\t", "S, d, sub, ject"},
+        {"an empty field left out", "1k\t\td\t[T] x\t", "d, [T] x"},
+        {"no tab: the text itself", "0 plain text", "0 plain text"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(spokenEntry(c.entry), c.spoken);
+    }
+}
+
+}  // namespace

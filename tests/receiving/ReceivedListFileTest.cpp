@@ -27,19 +27,15 @@ std::string shown(const QList<ReceivedRow>& rows) {
     return out;
 }
 
-TEST(ReceivedListFileTest, ReadsRecordsAndSaysWhereItHadToSkip) {
+TEST(ReceivedListFileTest, ReadsRecordsSkippingWhatTheFormatDrops) {
     const QByteArray long2000(2000, 'L');
     const struct {
         const char* name;
         QByteArray bytes;
         QList<ReceivedRow> rows;
-        QString damage = {};
     } cases[] = {
         {"zero bytes", "", {}},
-        {"fewer than 8 bytes",
-         QByteArray(7, '\0'),
-         {},
-         "fragment too short for a record at byte 0"},
+        {"fewer than 8 bytes", QByteArray(7, '\0'), {}},
         {"two records", record(1, "1a\t") + record(0, "0b\t"), {{"1a\t", true}, {"0b\t", false}}},
         {"padding ignored, any mark byte checks",
          QByteArrayLiteral("\x02\xFF\xFF\xFF\x01\0\0\0x"),
@@ -47,28 +43,16 @@ TEST(ReceivedListFileTest, ReadsRecordsAndSaysWhereItHadToSkip) {
         {"empty text", record(0, ""), {{"", false}}},
         {"text cut at its first zero byte",
          record(1, QByteArrayLiteral("ab\0cd")) + record(0, "e"),
-         {{"ab", true}, {"e", false}},
-         "NUL byte inside a text at byte 10"},
-        {"trailing bytes after the last record",
-         record(0, "a") + "xyz",
-         {{"a", false}},
-         "fragment too short for a record at byte 9"},
-        {"truncated last record dropped",
-         record(0, "a") + record(1, 10, "short"),
-         {{"a", false}},
-         "record length out of bounds at byte 9"},
+         {{"ab", true}, {"e", false}}},
+        {"trailing bytes after the last record", record(0, "a") + "xyz", {{"a", false}}},
+        {"truncated last record dropped", record(0, "a") + record(1, 10, "short"), {{"a", false}}},
         {"negative length skipped, next head right after it",
          record(1, -1, "") + record(0, "a"),
-         {{"a", false}},
-         "record length out of bounds at byte 0"},
-        {"huge length skipped",
-         record(1, 0x7FFFFFFF, "") + record(0, "a"),
-         {{"a", false}},
-         "record length out of bounds at byte 0"},
-        {"only the first damage named",
+         {{"a", false}}},
+        {"huge length skipped", record(1, 0x7FFFFFFF, "") + record(0, "a"), {{"a", false}}},
+        {"several of them in one file",
          record(0, "a") + record(1, 0x7FFFFFFF, "") + record(0, "b\0") + "z",
-         {{"a", false}, {"b", false}},
-         "record length out of bounds at byte 9"},
+         {{"a", false}, {"b", false}}},
         {"longer than 1024 bytes read whole", record(0, long2000), {{QString(long2000), false}}},
         {"UTF-8", record(0, "ren\xC3\xA9"), {{QStringLiteral("rené"), false}}},
         {"Windows-1252 of an older installation",
@@ -77,9 +61,7 @@ TEST(ReceivedListFileTest, ReadsRecordsAndSaysWhereItHadToSkip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ReceivedListRead read = readReceivedList(c.bytes);
-        EXPECT_EQ(shown(read.rows), shown(c.rows));
-        EXPECT_EQ(read.damage.toStdString(), c.damage.toStdString());
+        EXPECT_EQ(shown(readReceivedList(c.bytes)), shown(c.rows));
     }
 }
 
@@ -108,7 +90,7 @@ TEST(ReceivedListFileTest, WritesRecordsInRowOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(writeReceivedList(c.rows), c.bytes);
-        EXPECT_EQ(shown(readReceivedList(c.bytes).rows), shown(c.rows));
+        EXPECT_EQ(shown(readReceivedList(c.bytes)), shown(c.rows));
     }
 }
 
@@ -134,7 +116,7 @@ TEST(ReceivedListFileTest, HundredThousandEntriesAreQuick) {
     const qint64 writeCpuMs = threadCpuMs() - cpu;
     const qint64 writeWallMs = wall.restart();
     cpu = threadCpuMs();
-    const QList<ReceivedRow> back = readReceivedList(bytes).rows;
+    const QList<ReceivedRow> back = readReceivedList(bytes);
     const qint64 readCpuMs = threadCpuMs() - cpu;
     const qint64 readWallMs = wall.elapsed();
     EXPECT_EQ(back, rows);

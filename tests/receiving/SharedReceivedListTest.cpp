@@ -13,8 +13,7 @@ namespace {
 
 QSet<QString> entriesWithoutFlag(const QString& path) {
     QSet<QString> entries;
-    const DataFileRead<QList<ReceivedRow>> read = readReceivedListFile(path);
-    for (const ReceivedRow& row : read.whole()) entries << row.text.mid(1);
+    for (const ReceivedRow& row : readReceivedListFile(path)) entries << row.text.mid(1);
     return entries;
 }
 
@@ -28,13 +27,13 @@ TEST(SharedReceivedList, TheDeskWritesItsChangesOnTopOfWhatAFetchAddedMeanwhile)
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("Receptionen.ini"));
     writeReceivedListFile(path, {{"0old", false}, {"0kept", false}, {"0gone", false}});
-    const QList<ReceivedRow> loaded = readReceivedListFile(path).whole();
+    const QList<ReceivedRow> loaded = readReceivedListFile(path);
 
     addToReceivedListFile(path, {QStringLiteral("0fetched")});
     // The desk checked one row, deleted another and retrieved one of its own.
     saveReceivedListFile(path, loaded, {{"0old", true}, {"0kept", false}, {"0desk", false}});
 
-    EXPECT_EQ(readReceivedListFile(path).whole(),
+    EXPECT_EQ(readReceivedListFile(path),
               (QList<ReceivedRow>{
                   {"0old", true}, {"1kept", false}, {"0desk", false}, {"0fetched", false}}));
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/OffThread.h"
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "receiving/VelkinRetrieval.h"
@@ -424,4 +425,82 @@ TEST(VelkinRetrieval, UserAndPasswordGoInTheClearOnlyWithConsent) {
         EXPECT_EQ(allowed, row.allowedAfter);
         EXPECT_EQ(heldToTls, row.heldToTls);
     }
+}
+namespace {
+
+// The ids kept by the retrievals of one account, each retrieval starting from the last keep.
+struct IdsKeeper {
+    QSet<QByteArray> known;
+    int keeps = 0;
+
+    void attachTo(RetrievalRequest& request) {
+        request.knownIds = KnownIds{known, [this](const QSet<QByteArray>& ids) {
+                                        known = ids;
+                                        ++keeps;
+                                    }};
+    }
+};
+
+QStringList entriesOf(const RecordingDesk& desk) {
+    QStringList entries;
+    for (const QString& event : desk.events.filter(QRegularExpression("^entries ")))
+        entries += event.mid(8).split(QLatin1Char('|'));
+    return entries;
+}
+
+const QStringList kTwoListed = {"C: STAT", "S: +OK 2 600", "C: UIDL", "S: +OK",
+                                "S: 1 a",  "S: 2 b",       "S: ."};
+
+}  // namespace
+
+TEST(RetrievalCore, AVelkinWhoseDeletionWasRefusedIsListedOnce) {
+    ScriptedServer first(kLogIn + kTwoListed + QStringList{"C: TOP 1 0"} +
+                         header({"Subject: [T] one", "From: ann@x.test"}) +
+                         QStringList{"C: DELE 1", "S: -ERR locked", "C: Quit"});
+    IdsKeeper ids;
+    Pop3Session session;
+    RecordingDesk firstDesk;
+    RetrievalRequest request = requestFor(first, true);
+    ids.attachTo(request);
+    EXPECT_THROW(retrieveVelkins(session, request, firstDesk), DeletionFailed);
+    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a"})) << "message 2 was never read";
+
+    // The next retrieval ends the first session and reads message 2 alone.
+    ScriptedServer second(kLogIn + kTwoListed + QStringList{"C: TOP 2 0"} +
+                          header({"Subject: two", "From: bob@x.test"}) + QStringList{"C: Quit"});
+    RecordingDesk secondDesk;
+    request = requestFor(second, true);
+    ids.attachTo(request);
+    EXPECT_EQ(retrieveVelkins(session, request, secondDesk),
+              QStringLiteral("0 velkin(s) , 2 other message(s) "));
+    EXPECT_EQ(entriesOf(firstDesk).size() + entriesOf(secondDesk).size(), 1);
+    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a", "b"}));
+    for (ScriptedServer* server : {&first, &second}) {
+        ASSERT_TRUE(server->waitFinished());
+        EXPECT_EQ(server->failure(), QString());
+    }
+}
+
+TEST(RetrievalCore, ACutShortRetrievalKeepsTheIdsOfWhatReachedTheDeskAndSendsNoQuit) {
+    // The server goes silent at the second header; the program ends meanwhile.
+    ScriptedServer server(kLogIn + kTwoListed + QStringList{"C: TOP 1 0"} +
+                          header({"Subject: [T] one", "From: ann@x.test"}) +
+                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0", "WAIT 5000"});
+    IdsKeeper ids;
+    Pop3Session session;
+    struct EndingDesk : RecordingDesk {
+        void addEntries(const QStringList& entries) override {
+            RecordingDesk::addEntries(entries);
+            abandonOffThreadWork();
+        }
+    } desk;
+    RetrievalRequest request = requestFor(server, true);
+    ids.attachTo(request);
+    EXPECT_THROW(retrieveVelkins(session, request, desk), WorkAbandoned);
+    EXPECT_EQ(entriesOf(desk).size(), 1);
+    EXPECT_EQ(ids.keeps, 1);
+    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a"})) << "the listed velkin met, the unread one not";
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_FALSE(server.received().contains(QStringLiteral("Quit")))
+        << "without QUIT the server deletes nothing";
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/MailServers.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 #include "ui/Look.h"
 
 namespace {
@@ -107,10 +109,47 @@ TEST_F(RealServerRetrieval, KeepsExactlyTheVelkinsAsNewEntries) {
               kExpected + QStringList{"1200001010000a\ta\t01/01/2000 00:00\t[T] earlier\t"});
     EXPECT_EQ(servers->messageCount(kUser), 6);  // nothing deleted without the option
 
-    // The next retrieval turns these regular and brings them again as new ones.
+    // The next retrieval turns these regular and adds nothing: every message was met before.
     control<QPushButton>(desk, "getVelkinsButton")->click();
-    EXPECT_EQ(list->rowCount(), 9);
-    EXPECT_EQ(list->texts().filter(QRegularExpression(QStringLiteral("^0"))), kExpected);
+    ASSERT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
+              QStringLiteral("0 velkin(s) , 6 other message(s) "));
+    EXPECT_EQ(list->rowCount(), 5);
+    EXPECT_EQ(list->texts().filter(QRegularExpression(QStringLiteral("^0"))), QStringList());
+    const QByteArray ids = readFile(dir.filePath(QStringLiteral("Uidlvelkin.ini")));
+    EXPECT_TRUE(
+        ids.startsWith("account 6 " + servers->pop3Address().toUtf8() + " carol@velkin.test\n"))
+        << ids.toStdString();
+
+    // One delivered in between is added once.
+    servers->dropMessage(kUser, message("Subject: [T] later\r\nFrom: eve@velkin.test\r\n"
+                                        "Date: Fri, 8 Mar 2024 10:00:00 +0000\r\n"));
+    for (int retrieval = 0; retrieval < 2; ++retrieval)
+        control<QPushButton>(desk, "getVelkinsButton")->click();
+    ASSERT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(list->rowCount(), 6);
+    EXPECT_EQ(list->texts().filter(QStringLiteral("[T] later")),
+              QStringList{"1202403081100eve@velkin.test\teve@velkin.test\t08/03/2024 11:00\t[T] "
+                          "later\t"});
+}
+
+TEST_F(RealServerRetrieval, IdsAllAlikeHideNoMessage) {
+    // The mailbox's validity alone: every message gets the same id, which tells nothing.
+    ASSERT_TRUE(servers->setPop3UidlFormat(kUser, QStringLiteral("%08Xv")));
+    const auto restore = qScopeGuard([this] { servers->setPop3UidlFormat(kUser, QString()); });
+    control<QPushButton>(desk, "getVelkinsButton")->click();
+    ASSERT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
+              QStringLiteral("4 velkin(s) , 2 other message(s) "));
+
+    servers->dropMessage(kUser, message("Subject: [T] later\r\nFrom: eve@velkin.test\r\n"
+                                        "Date: Fri, 8 Mar 2024 10:00:00 +0000\r\n"));
+    control<QPushButton>(desk, "getVelkinsButton")->click();
+    ASSERT_EQ(fake.errors, QStringList());
+    EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
+              QStringLiteral("5 velkin(s) , 2 other message(s) "))
+        << "every header read again, the new velkin among them";
+    EXPECT_EQ(list->texts().filter(QStringLiteral("[T] later")).size(), 1);
 }
 
 TEST_F(RealServerRetrieval, DeletesExactlyTheKeptMessagesAtTheEnd) {
@@ -173,7 +212,7 @@ TEST_F(RealServerRetrieval, QuittingHalfWayLosesNoVelkin) {
     QFile saved(dir.filePath(QStringLiteral("Receptionen.ini")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     QStringList savedTexts;
-    for (const ReceivedRow& row : readReceivedList(saved.readAll()).rows) savedTexts << row.text;
+    for (const ReceivedRow& row : readReceivedList(saved.readAll())) savedTexts << row.text;
     const QSet<int> savedVelkins = generatedNumbers(savedTexts);
     EXPECT_GE(savedVelkins.size(), 1000);
     EXPECT_LT(savedVelkins.size(), velkins.size()) << "the quit came after the last velkin";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "receiving/ReceivedListFile.h"
 #include "receiving/ReceivedListModel.h"
+#include "receiving/VelkinRetrieval.h"
 #include "reception/ColumnHeader.h"
 #include "reception/ReceivedListView.h"
 #include "reception/ReceptionDesk.h"
@@ -168,6 +170,42 @@ TEST_F(ReceptionDeskWindow, RetrievalTakesTheSettingsAsTypedAndRearmsTheTimer) {
     EXPECT_TRUE(fake.errors.isEmpty());
 }
 
+TEST_F(ReceptionDeskWindow, WhenTheServerChangedItsIdsAVelkinAlreadyListedIsNotAddedAgain) {
+    const QStringList header = {"S: +OK",
+                                "S: Subject: [T] hello",
+                                "S: From: Ann <ann@x.test>",
+                                "S: Date: Tue, 5 Mar 2024 14:07:00 +0100",
+                                "S: ",
+                                "S: ."};
+    const QStringList fresh = {"S: +OK",
+                               "S: Subject: [T] fresh",
+                               "S: From: bob@x.test",
+                               "S: Date: Wed, 6 Mar 2024 10:00:00 +0100",
+                               "S: ",
+                               "S: ."};
+    ScriptedServer server(
+        QStringList{"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann", "S: +OK", "C: PASS pw",
+                    "S: +OK", "C: STAT", "S: +OK 3 900", "C: UIDL", "S: +OK", "S: 1 new-a",
+                    "S: 2 new-b", "S: 3 new-c", "S: .", "C: TOP 1 0"} +
+        header + QStringList{"C: TOP 2 0"} + fresh +
+        QStringList{"C: TOP 3 0", "S: +OK", "S: Subject: other", "S: ", "S: .", "C: Quit"});
+    writeFile(path("Uidlvelkin.ini"),
+              "account 3 " + server.address().toUtf8() + " ann\nold-a\nold-b\nold-c\n");
+    control<QLineEdit>(app->settingsDialog(), "pop3ServerField")->setText(server.address());
+    control<QLineEdit>(app->settingsDialog(), "pop3UserField")->setText(QStringLiteral("ann"));
+    control<QLineEdit>(app->settingsDialog(), "pop3PasswordField")->setText(QStringLiteral("pw"));
+    list->add(kEntry);
+
+    button("getVelkinsButton")->click();
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
+    EXPECT_TRUE(fake.errors.isEmpty()) << fake.errors.join('\n').toStdString();
+    EXPECT_TRUE(control<QLabel>(desk, "statusLabel")->text().endsWith(idsChangedText()));
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->texts().filter(QStringLiteral("[T] hello")).size(), 1);
+    EXPECT_EQ(list->texts().filter(QStringLiteral("[T] fresh")).size(), 1);
+}
+
 TEST_F(ReceptionDeskWindow, AFailedRetrievalShowsTheErrorAndLeavesTheTimerOff) {
     ScriptedServer server(
         {"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER ann", "S: -ERR go away", "C: Quit"});
@@ -202,6 +240,24 @@ TEST_F(ReceptionDeskWindow, ASecondRetrievalIsRefusedWhileOneWaitsOnTheServer) {
     EXPECT_EQ(control<QLabel>(desk, "statusLabel")->text(),
               QStringLiteral("0 velkin(s)  - (No message)"));
     EXPECT_TRUE(fake.errors.isEmpty());
+}
+
+// A screen reader reads a row as the user sees it: sender, date, text, and "new" for a row in
+// bold; not the flag and sort key the list keeps in front.
+TEST_F(ReceptionDeskWindow, ARowIsSpokenAsItIsShown) {
+    list->setTexts({kEntry, QLatin1Char('1') + kEntry.mid(1)});
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    QAccessibleInterface* view =
+        QAccessible::queryAccessibleInterface(control<ReceivedListView>(desk, "receivedList"));
+    ASSERT_NE(view, nullptr);
+    QStringList spoken;
+    for (int i = 0; i < view->childCount(); ++i)
+        if (view->child(i)->role() == QAccessible::ListItem)
+            spoken << view->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(spoken, (QStringList{"Ann <ann@x.test>, 05/03/2024 14:07, [T] hello, new",
+                                   "Ann <ann@x.test>, 05/03/2024 14:07, [T] hello"}));
+    desk->hide();
 }
 
 TEST_F(ReceptionDeskWindow, ReplyNeedsExactlyOneCheckedRow) {

@@ -326,6 +326,7 @@ struct MailServers::Impl {
     gid_t mailGid = 0;
     bool withTls = false;
     QString introspectionUrl;
+    QHash<QString, QString> uidlFormats;  // per address, when not Dovecot's own
     quint16 smtpPort = 0;
     quint16 pop3Port = 0;
     quint16 smtpsPort = 0;  // 0 in the plain configuration
@@ -342,6 +343,8 @@ struct MailServers::Impl {
     void start();
     bool prepareFolders();
     bool prepareMailboxes();
+    QByteArray usersFile() const;
+    QString homeOf(const QString& user) const;
     bool preparePostfixFolders();
     bool makeFolder(const QString& path, uid_t uid, gid_t gid, mode_t mode);
     bool writeFiles(const QList<std::pair<QString, QByteArray>>& files);
@@ -444,19 +447,36 @@ bool MailServers::Impl::writeFiles(const QList<std::pair<QString, QByteArray>>& 
     return true;
 }
 
-bool MailServers::Impl::prepareMailboxes() {
+QByteArray MailServers::Impl::usersFile() const {
     QByteArray users;
+    for (const QString& user : kUsers) {
+        const QString address = user + "@" + kDomain;
+        const QString format = uidlFormats.value(address);
+        // Dovecot takes a setting returned by the user database over its configuration's. The
+        // user file's fields are expanded once by the log-in: "%%" leaves the "%" for POP3.
+        const QString extra = format.isEmpty() ? QString()
+                                               : QStringLiteral("userdb_pop3_uidl_format=") +
+                                                     QString(format).replace('%', "%%");
+        users += QStringLiteral("%1:{PLAIN}%2:%3:%4::%5::%6\n")
+                     .arg(address, password(address))
+                     .arg(mailUid)
+                     .arg(mailGid)
+                     .arg(homeOf(user), extra)
+                     .toUtf8();
+    }
+    return users;
+}
+
+QString MailServers::Impl::homeOf(const QString& user) const {
+    return root + "/mail/" + kDomain + "/" + user;
+}
+
+bool MailServers::Impl::prepareMailboxes() {
     QByteArray mailboxes;
     QStringList folders = {root + "/mail", root + "/mail/" + kDomain};
     for (const QString& user : kUsers) {
         const QString address = user + "@" + kDomain;
-        const QString home = root + "/mail/" + kDomain + "/" + user;
-        users += QStringLiteral("%1:{PLAIN}%2:%3:%4::%5::\n")
-                     .arg(address, password(address))
-                     .arg(mailUid)
-                     .arg(mailGid)
-                     .arg(home)
-                     .toUtf8();
+        const QString home = homeOf(user);
         mailboxes += QStringLiteral("%1 %2/%3/Maildir/\n").arg(address, kDomain, user).toUtf8();
         folders << home << home + "/Maildir";
         for (const char* sub : {"/Maildir/new", "/Maildir/cur", "/Maildir/tmp"})
@@ -465,7 +485,7 @@ bool MailServers::Impl::prepareMailboxes() {
     for (const QString& path : folders) {
         if (!makeFolder(path, mailUid, mailGid, 0700)) return false;
     }
-    return writeFiles({{"users", users}, {"mailboxes", mailboxes}});
+    return writeFiles({{"users", usersFile()}, {"mailboxes", mailboxes}});
 }
 
 // The queue folders `postfix start` would make after checks that take seconds; made here, the
@@ -529,6 +549,15 @@ QStringList MailServers::Impl::messageFiles(const QString& address) const {
     QStringList paths;
     for (const auto& entry : found) paths << entry.second;
     return paths;
+}
+
+bool MailServers::setPop3UidlFormat(const QString& address, const QString& format) {
+    d->uidlFormats.insert(address, format);
+    if (!d->writeFiles({{"users", d->usersFile()}})) return false;
+    // Dovecot looks whether the user file changed at most once a second: a log-in within the
+    // second of an earlier one would still get the old settings.
+    QThread::msleep(1100);
+    return true;
 }
 
 MailServers& MailServers::shared() {

@@ -46,6 +46,10 @@ public:
     bool waitForMessages(const QString& address, int n, int timeoutMs = 20'000) const;
     // Waits until the mailbox holds exactly n messages (deletions land after the session ends).
     bool waitForMessageCount(const QString& address, int n, int timeoutMs = 20'000) const;
+    // Dovecot's pop3_uidl_format for one user's sessions from the next log-in on (empty: the
+    // configuration's own). Takes a second, for Dovecot to see it. False when the user file
+    // could not be written.
+    bool setPop3UidlFormat(const QString& address, const QString& format);
     // Lines of Postfix's log since start (for diagnosing refusals).
     QString smtpLog() const;
 
