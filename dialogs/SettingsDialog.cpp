@@ -199,6 +199,8 @@ MailSettings SettingsDialog::values() const {
     settings.pop3Server = pop3ServerField_->text();
     settings.pop3User = pop3UserField_->text();
     settings.pop3Password = pop3PasswordField_->text();
+    settings.smtpSignIn = smtpSignIn_;
+    settings.pop3SignIn = pop3SignIn_;
     settings.confirmBeforeSending = confirmBox_->isChecked();
     settings.charsetIndex = charsetList_->currentIndex();
     settings.announceArrivals = announceBox_->isChecked();
@@ -221,6 +223,8 @@ void SettingsDialog::restore(const MailSettings& settings) {
     pop3ServerField_->setText(settings.pop3Server);
     pop3UserField_->setText(settings.pop3User);
     pop3PasswordField_->setText(settings.pop3Password);
+    smtpSignIn_ = settings.smtpSignIn;
+    pop3SignIn_ = settings.pop3SignIn;
     confirmBox_->setChecked(settings.confirmBeforeSending);
     selectIndex(charsetList_, settings.charsetIndex);
     announceBox_->setChecked(settings.announceArrivals);

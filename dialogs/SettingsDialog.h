@@ -56,4 +56,7 @@ private:
     // The sender address and the SMTP server as the dialog found them, for "Cancel".
     QString rememberedSender_;
     QString rememberedSmtpServer_;
+    // How each server is logged in to beyond its user name; changed in the sign-in dialog.
+    SignInSettings smtpSignIn_;
+    SignInSettings pop3SignIn_;
 };
