@@ -23,6 +23,7 @@
 #include "core/StoredPasswords.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsDialog.h"
+#include "mail/AccessTokens.h"
 #include "reception/ReceptionDesk.h"
 #include "ui/ProgressBox.h"
 #include "ui/UnseenTrayIcon.h"
@@ -96,7 +97,8 @@ Application::Application()
       about_(std::make_unique<AboutBox>()),
       progress_(std::make_unique<ProgressBox>()),
       desk_(std::make_unique<ReceptionDesk>()),
-      passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())) {
+      passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())),
+      accessTokens_(std::make_unique<AccessTokens>(platform().passwordKeyring())) {
     wire();
 }
 
@@ -109,6 +111,7 @@ Application::~Application() {
     groupEditor_.reset();
     settings_.reset();
     composer_.reset();
+    accessTokens_.reset();
 }
 
 void Application::wire() {
@@ -119,9 +122,11 @@ void Application::wire() {
     composer_->setProgressBox(progress_.get());
     composer_->setGroupEditor(groupEditor_.get());
     composer_->setCloseGuard([this] { return shutdown(); });
+    composer_->setAccessTokens(accessTokens_.get());
     desk_->setMailSettings(mailSettings);
     desk_->setSettingsFile(settingsFile);
     desk_->setProgressBox(progress_.get());
+    desk_->setAccessTokens(accessTokens_.get());
 
     connect(composer_.get(), &ComposerWindow::firstShown, this, &Application::firstShow);
     connect(composer_.get(), &ComposerWindow::settingsCheckDue, this, &Application::checkSettings);

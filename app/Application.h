@@ -9,6 +9,7 @@
 #include "core/StoredSettings.h"
 
 class AboutBox;
+class AccessTokens;
 class ComposerWindow;
 class GroupEditor;
 class ProgressBox;
@@ -68,6 +69,8 @@ private:
     std::unique_ptr<ProgressBox> progress_;
     std::unique_ptr<ReceptionDesk> desk_;
     std::unique_ptr<StoredPasswords> passwords_;
+    // The OAuth access tokens of the run's sends and retrievals, and the refresh tokens' keeper.
+    std::unique_ptr<AccessTokens> accessTokens_;
     std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
 
     // Data files not read whole at start that were not copied aside, or of which nothing was

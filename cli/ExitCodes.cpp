@@ -22,6 +22,8 @@ int exitCodeOf(const MailError& error) {
             return EX_UNAVAILABLE;
         case MailFailure::HostNotFound:
             return EX_NOHOST;
+        case MailFailure::SignInAgain:
+            return EX_NOPERM;
         case MailFailure::Other:
             break;
     }

@@ -27,6 +27,16 @@ QStringList SignInSettings::tokenCommandWords() const {
     return QProcess::splitCommand(tokenCommand);
 }
 
+QString SignInSettings::missing() const {
+    if (kind == SignInKind::OAuthCommand && tokenCommandWords().isEmpty())
+        return QStringLiteral("no token command is set");
+    if (kind == SignInKind::OAuthBrowser && issuer.trimmed().isEmpty())
+        return QStringLiteral("no authorization server (issuer) is set");
+    if (kind == SignInKind::OAuthBrowser && clientId.trimmed().isEmpty())
+        return QStringLiteral("no client id is set");
+    return {};
+}
+
 QString signInKindKey(SignInKind kind) {
     for (const KindNames& names : kKinds)
         if (names.kind == kind) return QLatin1String(names.key);

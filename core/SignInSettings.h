@@ -26,6 +26,8 @@ struct SignInSettings {
     // The program and its arguments, split as typed: blanks part words, double quotes group them.
     // No shell ever reads it.
     QStringList tokenCommandWords() const;
+    // What the sign-in lacks to be made ("no token command is set"); empty when nothing.
+    QString missing() const;
 
     bool operator==(const SignInSettings&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "mail/AccessTokens.h"
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
 #include "mail/TlsMemory.h"
@@ -18,6 +19,8 @@ struct SendEnvironment {
     std::function<SendingTime()> now = sendingTimeNow;  // asked on the worker thread
     HeaderLanguage language = HeaderLanguage::Other;
     TlsMemory tls;
+    // The run's OAuth access tokens, for servers that sign in with OAuth; none: those fail.
+    AccessTokens* tokens = nullptr;
 };
 
 // What a transmission tells whoever drives it, each on the thread that started it, in order.
@@ -43,7 +46,8 @@ QString preparationStepText(SendKind kind);
 
 // One message over one SMTP connection, with the POP3 log-in first when due: the mail calls
 // run on a worker thread while this thread keeps dispatching events, and the reports reach
-// this thread between them. Servers reached over TLS are remembered; when a certificate is
+// this thread between them. A server that signs in with OAuth gets the access token, and after
+// refusing it a fresh one, once. Servers reached over TLS are remembered; when a certificate is
 // refused and the trust question is answered yes, it is stored and the transmission runs once
 // more. Throws WorkAbandoned when the program ends meanwhile.
 TransmissionOutcome transmitVelkin(SendKind kind, const SendValues& values, bool pop3LoginDone,
