@@ -2,6 +2,7 @@
 
 #include <sysexits.h>
 
+#include "cli/AuthCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/Console.h"
 #include "cli/FetchCommand.h"
@@ -15,6 +16,7 @@ QString programUsage() {
     return QStringLiteral(
         "Usage: velkin [--data-dir DIR] [mailto:LINK]\n"
         "       velkin [--data-dir DIR] send|fetch|check [options]   (each with its own --help)\n"
+        "       velkin [--data-dir DIR] auth login|status|logout [options]\n"
         "       velkin --help | --help-all | --version");
 }
 
@@ -27,6 +29,7 @@ constexpr SubCommand kSubCommands[] = {
     {"send", runSend},
     {"fetch", runFetch},
     {"check", runCheck},
+    {"auth", runAuth},
 };
 
 }  // namespace
@@ -73,7 +76,9 @@ QString programHelp() {
                "  fetch   read the velkins of the POP3 mailbox\n"
                "  --quiet on send and fetch: nothing on standard error unless something "
                "fails\n"
-               "  check   report what the SMTP and POP3 servers offer\n\n") +
+               "  check   report what the SMTP and POP3 servers offer\n"
+               "  auth    sign in with OAuth (login), see how each server logs in (status), "
+               "forget the sign-in (logout)\n\n") +
            exitStatusTable() +
            QStringLiteral("\n\nSettings and data files: %1\nHelp file: %2")
                .arg(paths::dataFolder(), paths::helpFilePath());
@@ -88,11 +93,15 @@ QString exitStatusTable() {
         "  65  a text or address refused before anything was sent\n"
         "  67  a recipient refused by the server\n"
         "  68  server name not found\n"
-        "  69  server unreachable, its certificate or secure connection refused, or a password\n"
-        "      left to the keyring, which cannot be reached; without a command: no display\n"
+        "  69  server unreachable, its certificate or secure connection refused, a password or\n"
+        "      access token that would go in the clear, a password or OAuth sign-in left to the\n"
+        "      keyring, which cannot be reached, or an authorization server that cannot be\n"
+        "      reached; without a command: no display\n"
         "  73  the received list file could not be written (fetch --merge)\n"
-        "  75  time-out or other temporary failure (a 4xx reply); without a command: the run\n"
-        "      open on the data folder did not answer\n"
-        "  77  log-in refused\n"
-        "  78  settings missing (no sender or server)");
+        "  75  time-out or other temporary failure (a 4xx reply, a token command that did not\n"
+        "      finish); without a command: the run open on the data folder did not answer\n"
+        "  77  log-in refused (the server's reason for a refused access token follows); an\n"
+        "      OAuth sign-in expired or revoked: sign in again with velkin auth login\n"
+        "  78  settings missing (no sender or server, or an OAuth sign-in without its issuer,\n"
+        "      client id or token command)");
 }

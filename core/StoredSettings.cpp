@@ -11,6 +11,7 @@ namespace {
 const QString kMessageSection = QStringLiteral("Message");
 const QString kDeskSection = QStringLiteral("Receptionen.");
 const QString kColumnsSection = QStringLiteral("Reception");
+const QString kSmtpAccessKey = QStringLiteral("AccessSMTP");
 // Keys older versions do not know, and so leave alone.
 const QString kSignInSection = QStringLiteral("SignIn");
 
@@ -92,8 +93,7 @@ const std::vector<Binding>& bindings() {
                 field(&StoredSettings::composer, &ComposerSettings::address)),
         textKey(m, QStringLiteral("sujet"),
                 field(&StoredSettings::composer, &ComposerSettings::text)),
-        integerKey(m, QStringLiteral("AccessSMTP"),
-                   field(&StoredSettings::mail, &MailSettings::smtpAccess), 0),
+        integerKey(m, kSmtpAccessKey, field(&StoredSettings::mail, &MailSettings::smtpAccess), 0),
         integerKey(m, QStringLiteral("jeucars"),
                    field(&StoredSettings::mail, &MailSettings::charsetIndex), 0),
         textKey(m, QStringLiteral("SMTP Server"),
@@ -185,6 +185,15 @@ void writeSettings(ProfileFile& file, const StoredSettings& settings) {
     StoredSettings values = settings;
     file.update([&](ProfileFile& current) {
         for (const Binding& binding : bindings()) binding.write(current, values);
+        for (const Binding& binding : signInBindings()) binding.write(current, values);
+    });
+}
+
+void writeSignIns(ProfileFile& file, const MailSettings& mail) {
+    StoredSettings values;
+    values.mail = mail;
+    file.update([&](ProfileFile& current) {
+        current.writeInteger(kMessageSection, kSmtpAccessKey, mail.smtpAccess);
         for (const Binding& binding : signInBindings()) binding.write(current, values);
     });
 }
