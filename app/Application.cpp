@@ -23,6 +23,7 @@
 #include "core/StoredPasswords.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsDialog.h"
+#include "dialogs/SignInDialog.h"
 #include "mail/AccessTokens.h"
 #include "reception/ReceptionDesk.h"
 #include "ui/ProgressBox.h"
@@ -97,6 +98,7 @@ Application::Application()
       about_(std::make_unique<AboutBox>()),
       progress_(std::make_unique<ProgressBox>()),
       desk_(std::make_unique<ReceptionDesk>()),
+      signIn_(std::make_unique<SignInDialog>()),
       passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())),
       accessTokens_(std::make_unique<AccessTokens>(platform().passwordKeyring())) {
     wire();
@@ -105,6 +107,7 @@ Application::Application()
 Application::~Application() {
     trayIcon_.reset();
     passwords_.reset();
+    signIn_.reset();
     desk_.reset();
     progress_.reset();
     about_.reset();
@@ -127,6 +130,7 @@ void Application::wire() {
     desk_->setSettingsFile(settingsFile);
     desk_->setProgressBox(progress_.get());
     desk_->setAccessTokens(accessTokens_.get());
+    signIn_->setAccessTokens(accessTokens_.get());
 
     connect(composer_.get(), &ComposerWindow::firstShown, this, &Application::firstShow);
     connect(composer_.get(), &ComposerWindow::settingsCheckDue, this, &Application::checkSettings);
@@ -141,6 +145,7 @@ void Application::wire() {
     connect(desk_.get(), &ReceptionDesk::settingsRequested, this,
             [this] { platform().execModal(settings_.get()); });
     connect(desk_.get(), &ReceptionDesk::quitRequested, composer_.get(), &ComposerWindow::close);
+    connect(settings_.get(), &SettingsDialog::signInRequested, this, &Application::showSignIn);
     connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
             &SettingsDialog::fillEmptyPasswords);
     wireArrivals();
@@ -152,6 +157,15 @@ void Application::showReceptionDesk() {
     desk_->activateWindow();
 }
 
+// Over the settings dialog, for the servers and users it holds now; its choices reach the
+// settings dialog on OK.
+void Application::showSignIn() {
+    const MailSettings mail = settings_->values();
+    signIn_->setAccounts(mail.smtpSignIn, mail.smtpUser, mail.pop3SignIn, mail.pop3User);
+    if (platform().execModal(signIn_.get()) == QDialog::Accepted)
+        settings_->setSignIns(signIn_->smtpSignIn(), signIn_->pop3SignIn());
+}
+
 // The start-up, at the composer's first show: captions, settings, data files.
 void Application::firstShow() {
     composer_->setWindowTitle(appinfo::kTitle);
@@ -159,6 +173,7 @@ void Application::firstShow() {
     const QString stripCaption = appinfo::kTitle + QLatin1Char(' ');
     composer_->setStripCaption(stripCaption);
     settings_->setStripCaption(stripCaption);
+    signIn_->setStripCaption(stripCaption);
     groupEditor_->setStripCaption(stripCaption);
     about_->setStripCaption(stripCaption);
     desk_->setStripCaption(stripCaption);

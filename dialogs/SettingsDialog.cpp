@@ -104,6 +104,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     announceBox_->setObjectName(QStringLiteral("announceBox"));
     announceBox_->setFont(look::arial(13, true));
     announceBox_->setChecked(true);
+    signInButton_ = new look::FlatButton(QStringLiteral("&Sign-in..."), fields);
+    signInButton_->setAccessibleName(QStringLiteral("Sign-in with OAuth"));
+    signInButton_->setObjectName(QStringLiteral("signInButton"));
+    signInButton_->setAutoDefault(false);
 
     // Rows: column 0 holds headings and group labels, column 1 short labels, column 2 fields.
     int row = 0;
@@ -115,6 +119,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 
     grid->addWidget(heading(QStringLiteral("SMTP server (velkin sending)"), fields), row++, 0, 1,
                     3);
+    // In the first column, empty on this row and wide enough: no other control moves for it.
+    grid->addWidget(signInButton_, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(look::label(QStringLiteral("Name :"), fields, smtpServerField_), row, 1);
     grid->addWidget(smtpServerField_, row++, 2);
     QLabel* accessLabel = look::label(QStringLiteral("Access mode"), fields, smtpAccessList_);
@@ -182,7 +188,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(pop3PasswordField_, confirmBox_);
     setTabOrder(confirmBox_, charsetList_);
     setTabOrder(charsetList_, announceBox_);
+    // Last, so the fields keep their order.
+    setTabOrder(announceBox_, signInButton_);
 
+    connect(signInButton_, &QPushButton::clicked, this, &SettingsDialog::signInRequested);
     connect(helpButton_, &QPushButton::clicked, this, &SettingsDialog::showHelp);
     connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::cancel);
     connect(validateButton_, &QPushButton::clicked, this, &SettingsDialog::validate);
@@ -233,6 +242,13 @@ void SettingsDialog::restore(const MailSettings& settings) {
 void SettingsDialog::fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password) {
     if (smtpPasswordField_->text().isEmpty()) smtpPasswordField_->setText(smtpPassword);
     if (pop3PasswordField_->text().isEmpty()) pop3PasswordField_->setText(pop3Password);
+}
+
+void SettingsDialog::setSignIns(const SignInSettings& smtp, const SignInSettings& pop3) {
+    smtpSignIn_ = smtp;
+    pop3SignIn_ = pop3;
+    if (smtp.usesOAuth() && smtpAccessList_->currentIndex() != int(SmtpAccess::Pop3First))
+        smtpAccessList_->setCurrentIndex(int(SmtpAccess::Login));
 }
 
 void SettingsDialog::setStripCaption(const QString& caption) {

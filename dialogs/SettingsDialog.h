@@ -26,7 +26,14 @@ public:
     // Passwords that arrive after the restore (from the keyring): each fills its field only while
     // the field is still empty, so nothing the user typed meanwhile is overwritten.
     void fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password);
+    // The sign-ins as the sign-in dialog left them. An SMTP server that signs in with OAuth gets
+    // the access mode of SMTP authentication, without which no SMTP log-in is made.
+    void setSignIns(const SignInSettings& smtp, const SignInSettings& pop3);
     void setStripCaption(const QString& caption);
+
+signals:
+    // The sign-in button: the sign-in dialog is due.
+    void signInRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,6 +56,7 @@ private:
     QCheckBox* confirmBox_ = nullptr;
     QComboBox* charsetList_ = nullptr;
     QCheckBox* announceBox_ = nullptr;  // a desktop notice for velkins that arrive unwatched
+    look::FlatButton* signInButton_ = nullptr;  // opens the sign-in dialog
     look::TitleStrip* titleStrip_ = nullptr;
     look::FlatButton* helpButton_ = nullptr;
     look::FlatButton* cancelButton_ = nullptr;
