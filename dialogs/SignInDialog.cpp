@@ -161,6 +161,10 @@ void SignInDialog::setStripCaption(const QString& caption) {
     titleStrip_->setText(caption);
 }
 
+void SignInDialog::reject() {
+    if (!busy_) QDialog::reject();
+}
+
 void SignInDialog::keepFields() {
     if (shown_ < 0) return;
     SignInSettings& signIn = signIns_[shown_];
@@ -210,9 +214,10 @@ void SignInDialog::showAddress(const QUrl& address) {
     addressField_->setCursorPosition(0);
     statusLabel_->setText(
         platform().openUrl(address)
-            ? QStringLiteral("The browser shows the sign-in; Velkin waits for it to come back.")
+            ? QStringLiteral("The browser shows the sign-in; Velkin waits for it to come back "
+                             "(five minutes at most).")
             : QStringLiteral("No browser could be opened: copy the address above into a "
-                             "browser. Velkin waits for the sign-in."));
+                             "browser. Velkin waits for the sign-in (five minutes at most)."));
 }
 
 // The sign-in of the chosen server's user, off the UI thread: the windows stay usable while the

@@ -34,6 +34,11 @@ public:
     SignInSettings pop3SignIn() const;
     void setStripCaption(const QString& caption);
 
+protected:
+    // Escape and the title bar's close wait while a sign-in runs: it ends with the browser's
+    // answer or its time-out, and its outcome is shown here.
+    void reject() override;
+
 private:
     void chooseServer(int index);
     void chooseKind();

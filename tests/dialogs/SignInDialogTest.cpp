@@ -131,14 +131,17 @@ TEST_F(SignInDialogTest, WithoutABrowserTheAddressIsThereToCopy) {
         if (address().isEmpty()) return;
         copier.stop();
         seenStatus = status();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
         lockedMeanwhile = !control<QPushButton>(&dialog, "okButton")->isEnabled() &&
-                          !control<QComboBox>(&dialog, "serverList")->isEnabled();
+                          !control<QComboBox>(&dialog, "serverList")->isEnabled() &&
+                          dialog.isVisible();
         browse(address());
     });
     copier.start();
     clickSignIn();
     EXPECT_EQ(seenStatus, QStringLiteral("No browser could be opened: copy the address above into "
-                                         "a browser. Velkin waits for the sign-in."));
+                                         "a browser. Velkin waits for the sign-in (five minutes "
+                                         "at most)."));
     EXPECT_TRUE(lockedMeanwhile);
     EXPECT_TRUE(status().startsWith(QStringLiteral("Signed in as ") + kAlice))
         << status().toStdString();
