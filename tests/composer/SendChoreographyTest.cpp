@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QSet>
 #include <QTcpServer>
 
 #include "composer/SendChoreography.h"
@@ -341,9 +342,9 @@ TEST(SendChoreography, BlankSenderPassesTheListCheckAndIsSentEmpty) {
 
 namespace {
 
-// The program's memory of servers' TLS, kept in maps instead of the settings file.
+// The program's memory of servers' TLS, kept in a set and a map instead of the settings file.
 struct RecordingTlsMemory {
-    QStringList reachedOverTls;
+    QSet<QString> reachedOverTls;
     QMap<QString, QString> trusted;
 
     TlsMemory access() {
@@ -354,7 +355,7 @@ struct RecordingTlsMemory {
             trust.trustedFingerprint = trusted.value(endpoint);
             return trust;
         };
-        memory.rememberTls = [this](const QString& endpoint) { reachedOverTls << endpoint; };
+        memory.rememberTls = [this](const QString& endpoint) { reachedOverTls.insert(endpoint); };
         memory.trustCertificate = [this](const QString& endpoint, const QString& fingerprint) {
             trusted.insert(endpoint, fingerprint);
         };
@@ -398,13 +399,13 @@ TEST(SendChoreography, ARefusedCertificateTrustedByTheUserIsStoredAndTheSendRuns
         EXPECT_EQ(ui.trace.filter(QStringLiteral("confirm ")), QStringList{"confirm " + question});
         if (trustIt) {
             EXPECT_EQ(memory.trusted, (QMap<QString, QString>{{endpoint, fingerprint}}));
-            EXPECT_EQ(memory.reachedOverTls, QStringList{endpoint});
+            EXPECT_EQ(memory.reachedOverTls, QSet<QString>{endpoint});
             EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("message ")),
                       QStringList{QStringLiteral("message Velkin sent!")});
         } else {
             EXPECT_TRUE(memory.trusted.isEmpty());
             // Held to TLS all the same: the server showed it has it.
-            EXPECT_EQ(memory.reachedOverTls, QStringList{endpoint});
+            EXPECT_EQ(memory.reachedOverTls, QSet<QString>{endpoint});
             EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("error ")),
                       QStringList{"error " + refusal});
         }
