@@ -2,8 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QMap>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QThread>
 
