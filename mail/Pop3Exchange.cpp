@@ -1,5 +1,7 @@
 #include "mail/Pop3Exchange.h"
 
+#include <algorithm>
+
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
 #include "mail/MailLimits.h"
@@ -58,18 +60,17 @@ void stopWhenDisconnected(const LineTransport& transport, bool read, const QStri
     if (!read && !transport.isOpen()) throw MailError(failure);
 }
 
-std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count) {
+std::optional<UniqueIdListing> askUniqueIds(LineTransport& transport, int count) {
     transport.writeLine("UIDL");
     if (readReply(transport).code != kPositiveCode) return std::nullopt;
-    QList<UniqueIdLine> listing;
-    listing.reserve(qMax(count, 0));
+    UniqueIdListing listing;
     // A listing names each message once; the slack tolerates a careless server and still ends
-    // an endless answer.
-    const qint64 maxLines = qint64(qMax(count, 0)) + kMaxReplyLines;
+    // an endless answer. Room grows with the lines that came, never with the count announced.
+    const qint64 maxLines = qint64(std::clamp(count, 0, kMaxListedMessages)) + kMaxReplyLines;
     for (qint64 read = 0; read < maxLines; ++read) {
         const QByteArray line = trimmedReplyLine(transport.readLine());
         if (line == ".") return listing;
-        if (std::optional<UniqueIdLine> entry = uniqueIdLineOf(line)) listing.append(*entry);
+        listing.add(line);
     }
     transport.close();
     throw MailError(replyTooLongText());

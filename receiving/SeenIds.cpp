@@ -1,5 +1,7 @@
 #include "receiving/SeenIds.h"
 
+#include <algorithm>
+
 namespace {
 
 // With fewer ids met before, a mailbox emptied and refilled by another program looks the same
@@ -8,17 +10,17 @@ constexpr int kFewestIdsToJudgeChange = 3;
 
 }  // namespace
 
-MailboxIds trustedIds(int count, const QList<UniqueIdLine>& listing) {
+MailboxIds trustedIds(int count, const UniqueIdListing& listing) {
     QHash<QByteArray, int> linesPerId;
     QHash<int, int> linesPerMessage;
-    for (const UniqueIdLine& line : listing) {
+    for (const UniqueIdLine& line : listing.usable) {
         ++linesPerId[line.id];
         ++linesPerMessage[line.message];
     }
     MailboxIds ids;
-    ids.count = count;
-    for (const UniqueIdLine& line : listing) {
-        const bool inMailbox = line.message >= 1 && line.message <= count;
+    ids.count = int(std::min<qsizetype>(listing.lines, std::max(count, 0)));
+    for (const UniqueIdLine& line : listing.usable) {
+        const bool inMailbox = line.message >= 1 && line.message <= ids.count;
         if (inMailbox && linesPerId.value(line.id) == 1 && linesPerMessage.value(line.message) == 1)
             ids.idOf.insert(line.message, line.id);
     }

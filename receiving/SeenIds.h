@@ -15,11 +15,13 @@
 // on one line, with an id no other line gives. An id on several lines (some servers can be set
 // up to give every message the same one), or a message listed several times, tells nothing:
 // those messages are read as if the server gave no ids.
+// The mailbox holds no more messages than the listing has lines: a server announcing billions
+// with STAT costs only the messages it lists.
 struct MailboxIds {
-    int count = 0;                // the mailbox's messages, as STAT gave them
+    int count = 0;  // the mailbox's messages: STAT's count, at most the listing's lines
     QHash<int, QByteArray> idOf;  // message number to its trusted id
 };
-MailboxIds trustedIds(int count, const QList<UniqueIdLine>& listing);
+MailboxIds trustedIds(int count, const UniqueIdListing& listing);
 
 struct ReadingPlan {
     // The messages whose header is to be read, ascending: those without a trusted id and those

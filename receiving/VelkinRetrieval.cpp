@@ -73,7 +73,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     if (session.connected()) session.disconnect();
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     session.connect(request.settings, request.trust);
-    const int total = session.messageCount();
+    int total = session.messageCount();
     MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;
     bool idsChanged = false;
@@ -83,6 +83,8 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     } else if (request.knownIds) {
         if (const auto listing = session.uniqueIds(total)) {
             ids = trustedIds(total, *listing);
+            // The mailbox as listed: STAT's count may claim more than the server can show.
+            total = ids->count;
             const ReadingPlan plan = planReading(*ids, request.knownIds->metBefore);
             toRead = plan.toRead;
             idsChanged = plan.idsChanged;
