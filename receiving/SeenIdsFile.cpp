@@ -56,24 +56,35 @@ SeenIdsRead readSeenIds(const QByteArray& bytes) {
     };
     const auto close = [&] {
         if (!section) return;
-        if (section->lines == section->head.idCount)
-            read.accounts[section->head.account].unite(section->ids);
-        else
+        if (section->lines == section->head.idCount) {
+            // Taken whole unless the same account came before (a file edited by hand).
+            QSet<QByteArray>& ids = read.accounts[section->head.account];
+            if (ids.isEmpty())
+                ids = std::move(section->ids);
+            else
+                ids.unite(section->ids);
+        } else {
             damaged("an account with fewer ids than its line says");
+        }
         section.reset();
     };
-    QList<QByteArray> lines = bytes.split('\n');
-    // The last line ends with LF: what follows it is no line.
-    if (lines.constLast().isEmpty()) lines.removeLast();
-    for (QByteArray& line : lines) {
+    // Each line ends with LF; text after the last LF is a line all the same.
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        QByteArrayView line(bytes.constData() + start, end - start);
+        start = end + 1;
         ++lineNumber;
         if (line.endsWith('\r')) line.chop(1);
         if (line.startsWith(kAccountWord)) {
             close();
-            if (const std::optional<AccountLine> head = accountLineOf(line))
+            if (const std::optional<AccountLine> head = accountLineOf(line.toByteArray())) {
                 section = Section{*head, {}, 0};
-            else
+                // Room for the ids announced, as far as the rest of the file can hold them.
+                section->ids.reserve(std::min(head->idCount, (bytes.size() - start) / 2));
+            } else {
                 damaged("an unreadable account line");
+            }
             continue;
         }
         const char* fault = !section                  ? "a line outside any account"
@@ -82,7 +93,7 @@ SeenIdsRead readSeenIds(const QByteArray& bytes) {
                                 ? "an account with more ids than its line says"
                                 : nullptr;
         if (!fault) {
-            section->ids.insert(line);
+            section->ids.insert(line.toByteArray());
             ++section->lines;
             continue;
         }
@@ -109,13 +120,20 @@ QByteArray writeSeenIds(const SeenIdsBook& book) {
             std::any_of(endpoint.begin(), endpoint.end(), breaksLine) ||
             std::any_of(user.begin(), user.end(), breaksLine))
             continue;
+        const QSet<QByteArray> accountIds = book.value(account);
         QList<QByteArray> ids;
-        for (const QByteArray& id : book.value(account))
-            if (isUsableUniqueId(id)) ids.append(id);
+        ids.reserve(accountIds.size());
+        qsizetype idBytes = 0;
+        for (const QByteArray& id : accountIds) {
+            if (!isUsableUniqueId(id)) continue;
+            ids.append(id);
+            idBytes += id.size() + 1;
+        }
         if (ids.isEmpty()) continue;
         std::sort(ids.begin(), ids.end());
         bytes += kAccountWord + QByteArray::number(ids.size()) + ' ' + endpoint + ' ' + user + '\n';
-        for (const QByteArray& id : ids) bytes += id + '\n';
+        bytes.reserve(bytes.size() + idBytes);
+        for (const QByteArray& id : std::as_const(ids)) bytes.append(id).append('\n');
     }
     return bytes;
 }
@@ -145,6 +163,6 @@ SeenIdsLoad loadSeenIds(const QString& path, const QString& stamp) {
 }
 
 QString saveSeenIds(const QString& path, const SeenIdsBook& book) {
-    return writeFileSafely(path, writeSeenIds(book),
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return writeFileWithoutSync(path, writeSeenIds(book),
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
