@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kPositiveCode = 1;  // "+OK"
+// Lines of a listing given room before they come: 2 MiB, taken from the system only as filled.
+constexpr int kListingRoom = 1 << 16;
 
 }  // namespace
 
@@ -64,8 +66,11 @@ std::optional<UniqueIdListing> askUniqueIds(LineTransport& transport, int count)
     transport.writeLine("UIDL");
     if (readReply(transport).code != kPositiveCode) return std::nullopt;
     UniqueIdListing listing;
+    // Room for a mailbox of the usual size at once, without trusting the count announced
+    // further: a larger listing grows with the lines that come.
+    listing.usable.reserve(std::clamp(count, 0, kListingRoom));
     // A listing names each message once; the slack tolerates a careless server and still ends
-    // an endless answer. Room grows with the lines that came, never with the count announced.
+    // an endless answer.
     const qint64 maxLines = qint64(std::clamp(count, 0, kMaxListedMessages)) + kMaxReplyLines;
     for (qint64 read = 0; read < maxLines; ++read) {
         const QByteArray line = trimmedReplyLine(transport.readLine());

@@ -48,25 +48,26 @@ size_t qHash(const Pop3Account& account, size_t seed) {
 
 SeenIdsRead readSeenIds(const QByteArray& bytes) {
     SeenIdsRead read;
-    std::optional<Section> section;
+    Section section;
+    bool inSection = false;
     int lineNumber = 0;
     const auto damaged = [&](const char* what) {
         if (read.damage.isEmpty())
             read.damage = QStringLiteral("line %1: %2").arg(lineNumber).arg(QLatin1String(what));
     };
     const auto close = [&] {
-        if (!section) return;
-        if (section->lines == section->head.idCount) {
-            // Taken whole unless the same account came before (a file edited by hand).
-            QSet<QByteArray>& ids = read.accounts[section->head.account];
-            if (ids.isEmpty())
-                ids = std::move(section->ids);
-            else
-                ids.unite(section->ids);
-        } else {
+        if (!inSection) return;
+        inSection = false;
+        if (section.lines != section.head.idCount) {
             damaged("an account with fewer ids than its line says");
+            return;
         }
-        section.reset();
+        // Taken whole unless the same account came before (a file edited by hand).
+        QSet<QByteArray>& ids = read.accounts[section.head.account];
+        if (ids.isEmpty())
+            ids.swap(section.ids);
+        else
+            ids.unite(section.ids);
     };
     // Each line ends with LF; text after the last LF is a line all the same.
     for (qsizetype start = 0; start < bytes.size();) {
@@ -81,26 +82,27 @@ SeenIdsRead readSeenIds(const QByteArray& bytes) {
             if (const std::optional<AccountLine> head = accountLineOf(line.toByteArray())) {
                 section = Section{*head, {}, 0};
                 // Room for the ids announced, as far as the rest of the file can hold them.
-                section->ids.reserve(std::min(head->idCount, (bytes.size() - start) / 2));
+                section.ids.reserve(std::min(head->idCount, (bytes.size() - start) / 2));
+                inSection = true;
             } else {
                 damaged("an unreadable account line");
             }
             continue;
         }
-        const char* fault = !section                  ? "a line outside any account"
+        const char* fault = !inSection                ? "a line outside any account"
                             : !isUsableUniqueId(line) ? "a line that is no id"
-                            : section->lines == section->head.idCount
+                            : section.lines == section.head.idCount
                                 ? "an account with more ids than its line says"
                                 : nullptr;
         if (!fault) {
-            section->ids.insert(line.toByteArray());
-            ++section->lines;
+            section.ids.insert(line.toByteArray());
+            ++section.lines;
             continue;
         }
         // The account's ids cannot be trusted any more: drop them, and what follows up to the
         // next account line.
         damaged(fault);
-        section.reset();
+        inSection = false;
     }
     close();
     return read;

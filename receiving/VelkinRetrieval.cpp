@@ -76,7 +76,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     int total = session.messageCount();
     MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;
-    bool idsChanged = false;
+    ReadingPlan plan;
     if (request.knownIds && total == 0) {
         // Nothing to list: every id met before is forgotten.
         ids = MailboxIds{};
@@ -85,12 +85,11 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
             ids = trustedIds(total, *listing);
             // The mailbox as listed: STAT's count may claim more than the server can show.
             total = ids->count;
-            const ReadingPlan plan = planReading(*ids, request.knownIds->metBefore);
+            plan = planReading(*ids, request.knownIds->metBefore);
             toRead = plan.toRead;
-            idsChanged = plan.idsChanged;
         }
     }
-    if (idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
+    if (plan.idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
     // The messages read whole and left on the server, whose ids are kept: one whose reading
     // failed is read again next time, lest a velkin be skipped for good.
     QList<int> met;
@@ -101,7 +100,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
         if (pending.add(std::move(step))) post([&pending, &desk] { pending.showOn(desk); });
     };
     const auto keepIds = [&] {
-        if (ids) request.knownIds->keep(idsToKeep(*ids, request.knownIds->metBefore, met));
+        if (ids) request.knownIds->keep(idsToKeep(*ids, plan, request.knownIds->metBefore, met));
     };
     // The entry is handed to the desk before the message's deletion is asked for.
     try {
@@ -143,7 +142,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     session.disconnect();
     keepIds();
     const QString status = retrievalStatus(kept, othersText(total, kept));
-    return idsChanged ? status + idsChangedText() : status;
+    return plan.idsChanged ? status + idsChangedText() : status;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "receiving/SeenIds.h"
 #include "tests/support/QtPrinters.h"
 
@@ -24,11 +22,9 @@ QSet<QByteArray> idSet(const QList<QByteArray>& ids) {
 // "<n> <id>" per trusted id, by message number.
 QStringList shown(const MailboxIds& ids) {
     QStringList lines;
-    for (auto it = ids.idOf.constBegin(); it != ids.idOf.constEnd(); ++it)
-        lines << QStringLiteral("%1 %2").arg(it.key()).arg(QString::fromLatin1(it.value()));
-    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt();
-    });
+    for (int n = 1; n <= ids.count; ++n)
+        if (ids.hasId(n))
+            lines << QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(ids.idOf(n)));
     return lines;
 }
 
@@ -170,8 +166,9 @@ TEST(IdsToKeep, KeepsTheIdsOnTheServerMetNowOrBefore) {
         {"an empty mailbox forgets everything", 0, {}, {"a", "b"}, {}, {}},
     };
     for (const auto& c : cases) {
-        const QSet<QByteArray> kept =
-            idsToKeep(trustedIds(c.count, listing(c.listing)), idSet(c.metBefore), c.met);
+        const MailboxIds ids = trustedIds(c.count, listing(c.listing));
+        const QSet<QByteArray> before = idSet(c.metBefore);
+        const QSet<QByteArray> kept = idsToKeep(ids, planReading(ids, before), before, c.met);
         EXPECT_EQ(sorted(kept), c.kept) << c.name;
     }
 }
@@ -199,6 +196,6 @@ TEST(SeenIds, SuccessiveRetrievalsReadEachMessageOnce) {
         const ReadingPlan plan = planReading(ids, met);
         EXPECT_EQ(plan.toRead, s.toRead) << "step " << step;
         EXPECT_FALSE(plan.idsChanged) << "step " << step;
-        met = idsToKeep(ids, met, plan.toRead);
+        met = idsToKeep(ids, plan, met, plan.toRead);
     }
 }
