@@ -58,8 +58,9 @@ struct Contender {
     std::function<int()> run;       // gives the velkins found (-1: not counted)
     int headers = 0;                // TOP commands the server must answer
     int velkins = -1;
-    bool keepsIds = false;  // the ids file must hold every message's id afterwards
-    QList<double> ms = {};
+    bool keepsIds = false;     // the ids file must hold every message's id afterwards
+    QList<double> ms = {};     // wall time of each run
+    QList<double> cpuMs = {};  // processor time of this process (its server thread included)
 };
 
 class SizeRun {
@@ -170,16 +171,19 @@ QList<int> sizesOf(const QString& text) {
 
 // Prints the size's table; gives the median of each contender.
 QList<double> report(int count, int repetitions, const QList<Contender>& contenders) {
-    std::printf("\n%d messages (%d velkins), %d repetitions; wall time in ms\n", count,
-                velkinsAmong(1, count), repetitions);
-    std::printf("  %-40s %9s %9s %9s %8s\n", "", "median", "min", "max", "/ bare");
+    std::printf(
+        "\n%d messages (%d velkins), %d repetitions; wall time in ms, and processor "
+        "time of the client and server\n",
+        count, velkinsAmong(1, count), repetitions);
+    std::printf("  %-40s %9s %9s %9s %8s %9s\n", "", "median", "min", "max", "/ bare", "cpu");
     QList<double> medians;
     for (const Contender& contender : contenders) medians << median(contender.ms);
     for (qsizetype i = 0; i < contenders.size(); ++i) {
         const QList<double>& ms = contenders[i].ms;
-        std::printf("  %-40s %9.1f %9.1f %9.1f %8.3f\n", qPrintable(contenders[i].name), medians[i],
-                    *std::min_element(ms.cbegin(), ms.cend()),
-                    *std::max_element(ms.cbegin(), ms.cend()), medians[i] / medians[0]);
+        std::printf("  %-40s %9.1f %9.1f %9.1f %8.3f %9.1f\n", qPrintable(contenders[i].name),
+                    medians[i], *std::min_element(ms.cbegin(), ms.cend()),
+                    *std::max_element(ms.cbegin(), ms.cend()), medians[i] / medians[0],
+                    median(contenders[i].cpuMs));
     }
     return medians;
 }
@@ -228,7 +232,9 @@ int runUidlBenchmark(const QStringList& args) {
                     Contender& contender = contenders[(run + turn) % contenders.size()];
                     contender.prepare();
                     int velkins = 0;
-                    contender.ms << timingOf([&] { velkins = contender.run(); }).wallMs;
+                    const Timing timing = timingOf([&] { velkins = contender.run(); });
+                    contender.ms << timing.wallMs;
+                    contender.cpuMs << timing.cpuMs;
                     size.check(contender, velkins);
                 }
             }
