@@ -28,7 +28,7 @@ constexpr int kDefaultRepetitions = 5;
 const QList<int> kNewCounts = {0, 10, 1000};
 const QString kUser = QStringLiteral("alice@velkin.test");
 
-// The targets, at 10,000 messages, as ratios to the bare client.
+// The speed wanted at 10,000 messages, as ratios to the bare client.
 constexpr int kTargetSize = 10'000;
 constexpr double kUnchangedTarget = 0.05;
 constexpr double kTenNewTarget = 0.07;
