@@ -10,7 +10,6 @@
 #include "bench/Benchmarks.h"
 #include "bench/LoopbackMailbox.h"
 #include "core/AppInfo.h"
-#include "mail/MailError.h"
 #include "mail/ServerAddress.h"
 #include "receiving/AccountSeenIds.h"
 #include "receiving/VelkinRetrieval.h"
@@ -222,7 +221,7 @@ int runUidlBenchmark(const QStringList& args) {
     }
     std::printf(
         "uidl: POP3 mailboxes served from memory on loopback by a thread of this process\n");
-    try {
+    const bool ran = ranThrough([&] {
         for (const int count : sizes) {
             SizeRun size(count);
             QList<Contender> contenders = size.contenders();
@@ -241,14 +240,8 @@ int runUidlBenchmark(const QStringList& args) {
             const QList<double> medians = report(count, repetitions, contenders);
             if (count == kTargetSize) reportTargets(contenders, medians);
         }
-    } catch (const MailError& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    });
+    return ran ? 0 : 1;
 }
 
 }  // namespace
