@@ -116,7 +116,7 @@ UniqueIdsCheck checkUniqueIds(Pop3Session& session) {
         check.messages = session.messageCount();
         if (const auto listing = session.uniqueIds(check.messages)) {
             check.offered = true;
-            check.unique = int(trustedIds(check.messages, *listing).idOf.size());
+            check.unique = int(trustedIds(check.messages, *listing).trustedCount());
         }
     } catch (const MailError& error) {
         check.failure = error.text();

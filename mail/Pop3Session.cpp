@@ -219,7 +219,7 @@ void Pop3Session::readHeaders(const MessageNumbers& messages, const HeaderExamin
     }
 }
 
-std::optional<QList<UniqueIdLine>> Pop3Session::uniqueIds(int count) {
+std::optional<UniqueIdListing> Pop3Session::uniqueIds(int count) {
     const QList<QByteArray>& offered = d->currentCapabilities();
     // RFC 2449: a server that lists its capabilities lists UIDL when it has it. One that refuses
     // CAPA (an empty list) may still know the command, and says so by its answer.

@@ -60,11 +60,11 @@ public:
                      const DeletionAccepted& deleted = {});
     // The unique ids of the mailbox of `count` messages (STAT's), from one "UIDL" command: the
     // usable lines of the listing in the order sent (see uniqueIdLineOf), so a message may have
-    // none, or several. None when the server does not offer UIDL: its CAPA answer lists
-    // capabilities without UIDL (the command is not sent then), or it refuses the command; the
-    // session goes on either way. Throws MailError when the connection fails, or after closing
-    // it when the listing runs past the mailbox.
-    std::optional<QList<UniqueIdLine>> uniqueIds(int count);
+    // none, or several, and the number of lines. None when the server does not offer UIDL: its CAPA
+    // answer lists capabilities without UIDL (the command is not sent then), or it refuses the
+    // command; the session goes on either way. Throws MailError when the connection fails, or after
+    // closing it when the listing runs past the mailbox.
+    std::optional<UniqueIdListing> uniqueIds(int count);
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;

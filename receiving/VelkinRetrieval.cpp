@@ -73,22 +73,23 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     if (session.connected()) session.disconnect();
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     session.connect(request.settings, request.trust);
-    const int total = session.messageCount();
+    int total = session.messageCount();
     MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;
-    bool idsChanged = false;
+    ReadingPlan plan;
     if (request.knownIds && total == 0) {
         // Nothing to list: every id met before is forgotten.
         ids = MailboxIds{};
     } else if (request.knownIds) {
         if (const auto listing = session.uniqueIds(total)) {
             ids = trustedIds(total, *listing);
-            const ReadingPlan plan = planReading(*ids, request.knownIds->metBefore);
+            // The mailbox as listed: STAT's count may claim more than the server can show.
+            total = ids->count;
+            plan = planReading(*ids, request.knownIds->metBefore);
             toRead = plan.toRead;
-            idsChanged = plan.idsChanged;
         }
     }
-    if (idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
+    if (plan.idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
     // The messages read whole and left on the server, whose ids are kept: one whose reading
     // failed is read again next time, lest a velkin be skipped for good.
     QList<int> met;
@@ -110,7 +111,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
         deleted.append(n);
     };
     const auto keepIds = [&] {
-        if (ids) request.knownIds->keep(idsToKeep(*ids, request.knownIds->metBefore, met));
+        if (ids) request.knownIds->keep(idsToKeep(*ids, plan, request.knownIds->metBefore, met));
     };
     try {
         session.readHeaders(
@@ -159,7 +160,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     session.disconnect();
     keepIds();
     const QString status = retrievalStatus(kept, othersText(total, kept));
-    return idsChanged ? status + idsChangedText() : status;
+    return plan.idsChanged ? status + idsChangedText() : status;
 }
 
 }  // namespace

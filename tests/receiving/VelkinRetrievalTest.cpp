@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
@@ -532,4 +533,29 @@ TEST(RetrievalCore, ACutShortRetrievalKeepsTheIdsOfWhatReachedTheDeskAndSendsNoQ
     ASSERT_TRUE(server.waitFinished());
     EXPECT_FALSE(server.received().contains(QStringLiteral("Quit")))
         << "without QUIT the server deletes nothing";
+}
+
+TEST(RetrievalCore, AMailboxAnnouncedAsBillionsCostsOnlyTheMessagesListed) {
+    // A hostile or broken server: STAT claims 2^31 - 1 messages, UIDL lists three.
+    ScriptedServer server(kLogIn +
+                          QStringList{"C: STAT", "S: +OK 2147483647 0", "C: UIDL", "S: +OK",
+                                      "S: 1 a", "S: 2 b", "S: 3 c", "S: .", "C: TOP 2 0"} +
+                          header({"Subject: [T] two", "From: bob@x.test"}) +
+                          QStringList{"C: TOP 3 0"} + header({"Subject: three"}) +
+                          QStringList{"C: Quit"});
+    IdsKeeper ids;
+    ids.known = {"a"};
+    RetrievalRequest request = requestFor(server);
+    ids.attachTo(request);
+    Pop3Session session;
+    RecordingDesk desk;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(retrieveVelkins(session, request, desk),
+              QStringLiteral("1 velkin(s) , 2 other message(s) "));
+    // Walking every announced number would take minutes and gigabytes.
+    EXPECT_LT(clock.elapsed(), 5'000);
+    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a", "b", "c"}));
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
 }
