@@ -270,8 +270,9 @@ TEST(ServerDiscovery, FindsTheServersInOrderAndSaysWhereFrom) {
          "smtp.elsewhere.example is outside velkin.test, not trusted over plain http",
          0,
          TestCertificates::shared().server(),
-         // inbox.velkin.test leads to a server without TLS: not confirmed.
-         {{"mx.velkin.test", 465}, {"inbox.velkin.test", 995}}},
+         // smtp.elsewhere.example answers over TLS, but lies outside the domain; inbox.velkin.test
+         // leads to a server without TLS: neither is taken.
+         {{"mx.velkin.test", 465}, {"smtp.elsewhere.example", 465}, {"inbox.velkin.test", 995}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
