@@ -162,10 +162,6 @@ QStringList secureAlternatives(const QString& field, MailProtocol protocol,
     return fields;
 }
 
-QString protocolName(MailProtocol protocol) {
-    return protocol == MailProtocol::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP3");
-}
-
 QString listedLine(const ServerReport& report, QLatin1String name) {
     for (const QString& line : report.extensions)
         if (line.section(QLatin1Char(' '), 0, 0).compare(name, Qt::CaseInsensitive) == 0)

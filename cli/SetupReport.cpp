@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "cli/ServerCheck.h"
 #include "mail/FoundServers.h"
 
 namespace {

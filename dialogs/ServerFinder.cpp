@@ -13,10 +13,10 @@ const QString kSearchingCaption = QStringLiteral("Looking for the servers...");
 constexpr int kHeight = 17;
 constexpr int kFontHeight = 12;
 
-QString serverLine(const QString& protocol, const std::optional<FoundServer>& server) {
-    if (!server) return QStringLiteral("%1: none found.").arg(protocol);
-    QString line =
-        QStringLiteral("%1 %2, found by %3.").arg(protocol, server->field, foundByText(*server));
+QString serverLine(MailProtocol protocol, const std::optional<FoundServer>& server) {
+    if (!server) return QStringLiteral("%1: none found.").arg(protocolName(protocol));
+    QString line = QStringLiteral("%1 %2, found by %3.")
+                       .arg(protocolName(protocol), server->field, foundByText(*server));
     if (server->security == Security::Plain)
         line += QStringLiteral(" It offers no TLS: a password would cross the network readable.");
     if (server->login == LoginKind::OAuth)
@@ -36,8 +36,8 @@ QString foundServersText(const DiscoveredSetup& setup) {
     return QStringLiteral(
                "Servers for %1:\n%2\n%3\n\nCheck them, type your password, then "
                "Validate.")
-        .arg(setup.address, serverLine(QStringLiteral("SMTP"), setup.smtp),
-             serverLine(QStringLiteral("POP3"), setup.pop3));
+        .arg(setup.address, serverLine(MailProtocol::Smtp, setup.smtp),
+             serverLine(MailProtocol::Pop3, setup.pop3));
 }
 
 ServerFinder::ServerFinder(QWidget* parent) : look::FlatButton(kCaption, parent) {
@@ -45,6 +45,8 @@ ServerFinder::ServerFinder(QWidget* parent) : look::FlatButton(kCaption, parent)
     setFixedHeight(kHeight);
     setFont(look::arial(kFontHeight));
     setEnabled(false);
+    // Enter validates the dialog, whichever control has the focus.
+    setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &ServerFinder::find);
 }
 

@@ -20,13 +20,13 @@ enum class FoundBy {
 
 struct FoundServer {
     MailProtocol protocol = MailProtocol::Smtp;
-    QString field;  // as the settings hold it: "smtps://host", "host:587", "pop3s://host"
+    QString field = {};  // as the settings hold it: "smtps://host", "host:587", "pop3s://host"
     Security security = Security::Tls;
-    QString user;
+    QString user = {};
     LoginKind login = LoginKind::Password;
-    QString oauthIssuer;  // with OAuth, when the source names one
+    QString oauthIssuer = {};  // with OAuth, when the source names one
     FoundBy foundBy = FoundBy::Probe;
-    QString origin;  // the file's address, the SRV record's name, or the host and port probed
+    QString origin = {};  // the file's address, the SRV record's name, or the host and port probed
 };
 
 struct DiscoveredSetup {

@@ -209,10 +209,7 @@ private:
 
     void noteFound(const FoundServer& found) {
         setup_.tried << QStringLiteral("%1: %2 server %3")
-                            .arg(found.origin,
-                                 found.protocol == MailProtocol::Smtp ? QStringLiteral("SMTP")
-                                                                      : QStringLiteral("POP3"),
-                                 found.field);
+                            .arg(found.origin, protocolName(found.protocol), found.field);
         slot(found.protocol) = found;
     }
 
@@ -231,16 +228,15 @@ private:
             const auto candidates = configCandidates(*config, protocol);
             if (candidates.isEmpty()) continue;
             const auto& [server, field] = candidates.constFirst();
-            FoundServer found;
-            found.protocol = protocol;
-            found.field = field;
-            found.security = server.security;
-            found.user = userNameFor(server.userPattern, setup_.address).value_or(setup_.address);
-            found.login = server.login;
-            if (server.login == LoginKind::OAuth) found.oauthIssuer = config->oauthIssuer;
-            found.foundBy = foundBy;
-            found.origin = origin;
-            noteFound(found);
+            noteFound(
+                {.protocol = protocol,
+                 .field = field,
+                 .security = server.security,
+                 .user = userNameFor(server.userPattern, setup_.address).value_or(setup_.address),
+                 .login = server.login,
+                 .oauthIssuer = server.login == LoginKind::OAuth ? config->oauthIssuer : QString(),
+                 .foundBy = foundBy,
+                 .origin = origin});
             any = true;
         }
         if (!any) noteNothingUsable(origin);
@@ -291,13 +287,11 @@ private:
             const std::optional<QString> field =
                 serverFieldFor(service.protocol, host, record.port, service.security);
             if (!field) continue;
-            FoundServer found;
-            found.protocol = service.protocol;
-            found.field = *field;
-            found.security = service.security;
-            found.user = setup_.address;
-            found.foundBy = FoundBy::SrvRecord;
-            return found;
+            return FoundServer{.protocol = service.protocol,
+                               .field = *field,
+                               .security = service.security,
+                               .user = setup_.address,
+                               .foundBy = FoundBy::SrvRecord};
         }
         return std::nullopt;
     }
@@ -323,10 +317,7 @@ private:
                                   : QStringLiteral("no answer within %1 s").arg(seconds(time));
             setup_.tried << QStringLiteral("%1 (%2): %3")
                                 .arg(endpointText({candidates[i].host, candidates[i].port}),
-                                     candidates[i].protocol == MailProtocol::Smtp
-                                         ? QStringLiteral("SMTP")
-                                         : QStringLiteral("POP3"),
-                                     outcome);
+                                     protocolName(candidates[i].protocol), outcome);
         }
         return results;
     }
@@ -367,15 +358,13 @@ private:
             }
             if (!chosen) continue;
             const Candidate& candidate = candidates[*chosen];
-            FoundServer found;
-            found.protocol = protocol;
-            found.field = candidate.field;
-            found.security = results[*chosen].secure ? candidate.security : Security::Plain;
-            found.user = setup_.address;
-            found.login = loginOffered(protocol, results[*chosen].mechanisms);
-            found.foundBy = FoundBy::Probe;
-            found.origin = endpointText({candidate.host, candidate.port});
-            noteFound(found);
+            noteFound({.protocol = protocol,
+                       .field = candidate.field,
+                       .security = results[*chosen].secure ? candidate.security : Security::Plain,
+                       .user = setup_.address,
+                       .login = loginOffered(protocol, results[*chosen].mechanisms),
+                       .foundBy = FoundBy::Probe,
+                       .origin = endpointText({candidate.host, candidate.port})});
         }
     }
 
@@ -406,14 +395,12 @@ private:
         for (const MailProtocol protocol : missing()) {
             for (qsizetype i = 0; i < candidates.size(); ++i) {
                 if (candidates[i].protocol != protocol || !results[i].secure) continue;
-                FoundServer found;
-                found.protocol = protocol;
-                found.field = candidates[i].field;
-                found.security = candidates[i].security;
-                found.user = setup_.address;
-                found.foundBy = FoundBy::ClearAutoconfig;
-                found.origin = url.toDisplayString();
-                noteFound(found);
+                noteFound({.protocol = protocol,
+                           .field = candidates[i].field,
+                           .security = candidates[i].security,
+                           .user = setup_.address,
+                           .foundBy = FoundBy::ClearAutoconfig,
+                           .origin = url.toDisplayString()});
                 break;
             }
         }

@@ -92,6 +92,15 @@ TEST_F(ServerFinderTest, OfferedForAnAddressWithADomainAndEmphasisedWhileNoServe
     }
 }
 
+// Enter validates the dialog from every control, this one too.
+TEST_F(ServerFinderTest, EnterOnItValidatesTheDialog) {
+    field("senderAddressField")->setText(kAlice);
+    QTest::keyClick(finder(), Qt::Key_Return);
+    EXPECT_FALSE(settingsDialog()->isVisible());
+    EXPECT_EQ(settingsDialog()->result(), QDialog::Accepted);
+    EXPECT_FALSE(app->serverSearch()->running());
+}
+
 TEST_F(ServerFinderTest, FillsTheServerFieldsOffTheWindowsThreadAndSaysWhereFrom) {
     serve(autoconfigFile(
               serverElements("pop.velkin.test", "995", "SSL", "password-cleartext"),
