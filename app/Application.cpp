@@ -13,6 +13,7 @@
 
 #include "addressbook/AddressBookPanel.h"
 #include "addressbook/GroupEditor.h"
+#include "app/ServerSearch.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/DataFile.h"
@@ -96,11 +97,13 @@ Application::Application()
       about_(std::make_unique<AboutBox>()),
       progress_(std::make_unique<ProgressBox>()),
       desk_(std::make_unique<ReceptionDesk>()),
-      passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())) {
+      passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())),
+      serverSearch_(std::make_unique<ServerSearch>()) {
     wire();
 }
 
 Application::~Application() {
+    serverSearch_.reset();
     trayIcon_.reset();
     passwords_.reset();
     desk_.reset();
@@ -139,6 +142,7 @@ void Application::wire() {
     connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
             &SettingsDialog::fillEmptyPasswords);
     wireArrivals();
+    wireServerDiscovery();
 }
 
 void Application::showReceptionDesk() {
@@ -268,6 +272,7 @@ bool Application::shutdown() {
     if (shutdownDone_) return true;
     if (shutdownRunning_) return false;
     shutdownRunning_ = true;
+    serverSearch_->stop();
     abandonOffThreadWork();
     const StoredSettings settings = currentSettings();
     try {

@@ -13,6 +13,7 @@ class ComposerWindow;
 class GroupEditor;
 class ProgressBox;
 class ReceptionDesk;
+class ServerSearch;
 class SettingsDialog;
 class StoredPasswords;
 class UnseenTrayIcon;
@@ -33,6 +34,8 @@ public:
     AboutBox* aboutBox() const { return about_.get(); }
     ProgressBox* progressBox() const { return progress_.get(); }
     ReceptionDesk* receptionDesk() const { return desk_.get(); }
+    // The search behind the settings dialog's "Find the servers for this address".
+    ServerSearch* serverSearch() const { return serverSearch_.get(); }
 
     // Makes the folder of the settings and data files when it is missing. When it cannot be made,
     // shows why and gives false: the program must not start, since no close could write the
@@ -50,7 +53,8 @@ public:
 
 private:
     void wire();
-    void wireArrivals();  // ArrivalWiring.cpp
+    void wireArrivals();         // ArrivalWiring.cpp
+    void wireServerDiscovery();  // ServerDiscoveryWiring.cpp
     void showReceptionDesk();
     void firstShow();
     void loadDataFiles();
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<ReceptionDesk> desk_;
     std::unique_ptr<StoredPasswords> passwords_;
     std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
+    std::unique_ptr<ServerSearch> serverSearch_;
 
     // Data files not read whole at start that were not copied aside, or of which nothing was
     // loaded: nothing overwrites what they hold.

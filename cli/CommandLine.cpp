@@ -7,6 +7,7 @@
 #include "cli/FetchCommand.h"
 #include "cli/ProgramStart.h"
 #include "cli/SendCommand.h"
+#include "cli/SetupCommand.h"
 #include "core/Paths.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 QString programUsage() {
     return QStringLiteral(
         "Usage: velkin [--data-dir DIR] [mailto:LINK]\n"
-        "       velkin [--data-dir DIR] send|fetch|check [options]   (each with its own --help)\n"
+        "       velkin [--data-dir DIR] send|fetch|check|setup [options]   (each with its own "
+        "--help)\n"
         "       velkin --help | --help-all | --version");
 }
 
@@ -27,6 +29,7 @@ constexpr SubCommand kSubCommands[] = {
     {"send", runSend},
     {"fetch", runFetch},
     {"check", runCheck},
+    {"setup", runSetup},
 };
 
 }  // namespace
@@ -73,7 +76,9 @@ QString programHelp() {
                "  fetch   read the velkins of the POP3 mailbox\n"
                "  --quiet on send and fetch: nothing on standard error unless something "
                "fails\n"
-               "  check   report what the SMTP and POP3 servers offer\n\n") +
+               "  check   report what the SMTP and POP3 servers offer\n"
+               "  setup   find the servers of an address (--apply: write them into the "
+               "settings)\n\n") +
            exitStatusTable() +
            QStringLiteral("\n\nSettings and data files: %1\nHelp file: %2")
                .arg(paths::dataFolder(), paths::helpFilePath());
@@ -89,8 +94,10 @@ QString exitStatusTable() {
         "  67  a recipient refused by the server\n"
         "  68  server name not found\n"
         "  69  server unreachable, its certificate or secure connection refused, or a password\n"
-        "      left to the keyring, which cannot be reached; without a command: no display\n"
-        "  73  the received list file could not be written (fetch --merge)\n"
+        "      left to the keyring, which cannot be reached; setup: a server not found;\n"
+        "      without a command: no display\n"
+        "  73  the received list file could not be written (fetch --merge), or the settings\n"
+        "      file (setup --apply)\n"
         "  75  time-out or other temporary failure (a 4xx reply); without a command: the run\n"
         "      open on the data folder did not answer\n"
         "  77  log-in refused\n"

@@ -42,6 +42,10 @@ StoredSettings readSettings(const ProfileFile& file);
 // (what another process wrote meanwhile stays); when it fails (ProfileWriteError) the file stays
 // as it was.
 void writeSettings(ProfileFile& file, const StoredSettings& settings);
+// Only the keys whose values differ between `before` and `after`, with the values of `after`, in
+// one whole-file write as above: every other line of the file stays as it is.
+void writeChangedSettings(ProfileFile& file, const StoredSettings& before,
+                          const StoredSettings& after);
 
 // The received list's column widths, section "Reception": "postab1" holds the first titled
 // column's, and so on. Written apart from the other keys, whenever the columns change. Missing

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class ServerFinder;
 
 namespace look {
 class FlatButton;
@@ -27,6 +28,8 @@ public:
     // the field is still empty, so nothing the user typed meanwhile is overwritten.
     void fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password);
     void setStripCaption(const QString& caption);
+    // "Find the servers for this address", which the application answers.
+    ServerFinder* serverFinder() const { return serverFinder_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,6 +52,7 @@ private:
     QCheckBox* confirmBox_ = nullptr;
     QComboBox* charsetList_ = nullptr;
     QCheckBox* announceBox_ = nullptr;  // a desktop notice for velkins that arrive unwatched
+    ServerFinder* serverFinder_ = nullptr;
     look::TitleStrip* titleStrip_ = nullptr;
     look::FlatButton* helpButton_ = nullptr;
     look::FlatButton* cancelButton_ = nullptr;
