@@ -24,6 +24,8 @@
 #include "core/StoredPasswords.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsDialog.h"
+#include "dialogs/SignInDialog.h"
+#include "mail/AccessTokens.h"
 #include "reception/ReceptionDesk.h"
 #include "ui/ProgressBox.h"
 #include "ui/UnseenTrayIcon.h"
@@ -97,7 +99,9 @@ Application::Application()
       about_(std::make_unique<AboutBox>()),
       progress_(std::make_unique<ProgressBox>()),
       desk_(std::make_unique<ReceptionDesk>()),
+      signIn_(std::make_unique<SignInDialog>()),
       passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())),
+      accessTokens_(std::make_unique<AccessTokens>(platform().passwordKeyring())),
       serverSearch_(std::make_unique<ServerSearch>()) {
     wire();
 }
@@ -106,12 +110,14 @@ Application::~Application() {
     serverSearch_.reset();
     trayIcon_.reset();
     passwords_.reset();
+    signIn_.reset();
     desk_.reset();
     progress_.reset();
     about_.reset();
     groupEditor_.reset();
     settings_.reset();
     composer_.reset();
+    accessTokens_.reset();
 }
 
 void Application::wire() {
@@ -122,9 +128,12 @@ void Application::wire() {
     composer_->setProgressBox(progress_.get());
     composer_->setGroupEditor(groupEditor_.get());
     composer_->setCloseGuard([this] { return shutdown(); });
+    composer_->setAccessTokens(accessTokens_.get());
     desk_->setMailSettings(mailSettings);
     desk_->setSettingsFile(settingsFile);
     desk_->setProgressBox(progress_.get());
+    desk_->setAccessTokens(accessTokens_.get());
+    signIn_->setAccessTokens(accessTokens_.get());
 
     connect(composer_.get(), &ComposerWindow::firstShown, this, &Application::firstShow);
     connect(composer_.get(), &ComposerWindow::settingsCheckDue, this, &Application::checkSettings);
@@ -139,6 +148,7 @@ void Application::wire() {
     connect(desk_.get(), &ReceptionDesk::settingsRequested, this,
             [this] { platform().execModal(settings_.get()); });
     connect(desk_.get(), &ReceptionDesk::quitRequested, composer_.get(), &ComposerWindow::close);
+    connect(settings_.get(), &SettingsDialog::signInRequested, this, &Application::showSignIn);
     connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
             &SettingsDialog::fillEmptyPasswords);
     wireArrivals();
@@ -151,6 +161,15 @@ void Application::showReceptionDesk() {
     desk_->activateWindow();
 }
 
+// Over the settings dialog, for the servers and users it holds now; its choices reach the
+// settings dialog on OK.
+void Application::showSignIn() {
+    const MailSettings mail = settings_->values();
+    signIn_->setAccounts(mail.smtpSignIn, mail.smtpUser, mail.pop3SignIn, mail.pop3User);
+    if (platform().execModal(signIn_.get()) == QDialog::Accepted)
+        settings_->setSignIns(signIn_->smtpSignIn(), signIn_->pop3SignIn());
+}
+
 // The start-up, at the composer's first show: captions, settings, data files.
 void Application::firstShow() {
     composer_->setWindowTitle(appinfo::kTitle);
@@ -158,6 +177,7 @@ void Application::firstShow() {
     const QString stripCaption = appinfo::kTitle + QLatin1Char(' ');
     composer_->setStripCaption(stripCaption);
     settings_->setStripCaption(stripCaption);
+    signIn_->setStripCaption(stripCaption);
     groupEditor_->setStripCaption(stripCaption);
     about_->setStripCaption(stripCaption);
     desk_->setStripCaption(stripCaption);

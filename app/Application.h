@@ -9,17 +9,20 @@
 #include "core/StoredSettings.h"
 
 class AboutBox;
+class AccessTokens;
 class ComposerWindow;
 class GroupEditor;
 class ProgressBox;
 class ReceptionDesk;
 class ServerSearch;
 class SettingsDialog;
+class SignInDialog;
 class StoredPasswords;
 class UnseenTrayIcon;
 
-// The program's six windows, created once in this order and living for the whole run (composer,
-// settings dialog, group editor, about box, progress box, reception desk), wired together here:
+// The program's windows, created once in this order and living for the whole run (composer,
+// settings dialog, group editor, about box, progress box, reception desk, and the sign-in dialog
+// the settings dialog opens), wired together here:
 // start-up at the composer's first show, the settings check, and the shutdown at its close.
 class Application : public QObject {
     Q_OBJECT
@@ -30,6 +33,7 @@ public:
 
     ComposerWindow* composer() const { return composer_.get(); }
     SettingsDialog* settingsDialog() const { return settings_.get(); }
+    SignInDialog* signInDialog() const { return signIn_.get(); }
     GroupEditor* groupEditor() const { return groupEditor_.get(); }
     AboutBox* aboutBox() const { return about_.get(); }
     ProgressBox* progressBox() const { return progress_.get(); }
@@ -56,6 +60,7 @@ private:
     void wireArrivals();         // ArrivalWiring.cpp
     void wireServerDiscovery();  // ServerDiscoveryWiring.cpp
     void showReceptionDesk();
+    void showSignIn();
     void firstShow();
     void loadDataFiles();
     void allowEdits();
@@ -71,7 +76,10 @@ private:
     std::unique_ptr<AboutBox> about_;
     std::unique_ptr<ProgressBox> progress_;
     std::unique_ptr<ReceptionDesk> desk_;
+    std::unique_ptr<SignInDialog> signIn_;
     std::unique_ptr<StoredPasswords> passwords_;
+    // The OAuth access tokens of the run's sends and retrievals, and the refresh tokens' keeper.
+    std::unique_ptr<AccessTokens> accessTokens_;
     std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
     std::unique_ptr<ServerSearch> serverSearch_;
 

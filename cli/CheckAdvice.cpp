@@ -1,5 +1,7 @@
 #include "cli/CheckAdvice.h"
 
+#include <QRegularExpression>
+
 #include "cli/ServerCheck.h"
 
 namespace {
@@ -29,13 +31,50 @@ QString tlsStep(const ServerReport& report) {
 }
 
 QString loginStep(const ServerReport& report) {
+    if (!report.login.mechanism.isEmpty())
+        return QStringLiteral("log in with AUTH ") + report.login.mechanism;
     if (!isSmtp(report))
         return report.login.result == LoginResult::NotTried
                    ? QString()
                    : QStringLiteral("log in with USER and PASS");
-    if (!report.login.mechanism.isEmpty())
-        return QStringLiteral("log in with AUTH ") + report.login.mechanism;
     return QStringLiteral("send without an SMTP log-in");
+}
+
+QStringList oauthMechanisms(const ServerReport& report) {
+    QStringList offered;
+    for (const char* name : {"OAUTHBEARER", "XOAUTH2"})
+        if (report.mechanisms.contains(QLatin1String(name))) offered << QLatin1String(name);
+    return offered;
+}
+
+// The refusals with which the big providers say that passwords no longer open the mailbox:
+// "5.7.139 Authentication unsuccessful, basic authentication is disabled", "5.7.30", and the
+// "5.7.9 Application-specific password required".
+bool refusesPasswords(const QString& refusal) {
+    static const QRegularExpression pattern(QStringLiteral("\\b5\\.7\\.(9|30|139)\\b|basic auth"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(refusal).hasMatch();
+}
+
+QString signInCommand(const ServerReport& report) {
+    return QStringLiteral("velkin auth login --%1 --issuer URL --client-id ID")
+        .arg(isSmtp(report) ? QStringLiteral("smtp") : QStringLiteral("pop3"));
+}
+
+// Where the password log-in is no longer the way in, or another one is offered.
+QString oauthAdvice(const ServerReport& report) {
+    if (!report.passwordLogIn) return {};
+    if (report.login.result == LoginResult::Refused && refusesPasswords(report.login.text))
+        return QStringLiteral(
+                   "the server refuses passwords for this account: sign in with OAuth "
+                   "(%1)")
+            .arg(signInCommand(report));
+    const QStringList oauth = oauthMechanisms(report);
+    if (oauth.isEmpty()) return {};
+    return QStringLiteral(
+               "the server also takes OAuth (%1); where the provider no longer takes "
+               "passwords, sign in with %2")
+        .arg(oauth.join(QLatin1String(", ")), signInCommand(report));
 }
 
 // The port of the alternative field, for the advice's wording.
@@ -80,6 +119,7 @@ QString failureAdvice(const ServerReport& report) {
         case MailFailure::TlsRefused:
         case MailFailure::NoSecureLogIn:
         case MailFailure::RecipientsRefused:  // the check sends nothing
+        case MailFailure::SignInAgain:
         case MailFailure::Other:
             break;
     }
@@ -90,6 +130,13 @@ QString loginAdvice(const ServerReport& report) {
     const QString name = protocolName(report.protocol);
     switch (report.login.result) {
         case LoginResult::Refused:
+            if (report.login.tokenFailure)
+                return QStringLiteral("sign in again: velkin auth login --%1").arg(name.toLower());
+            if (!report.passwordLogIn)
+                return QStringLiteral(
+                           "the server refuses the access token of the %1 sign-in: check the "
+                           "user name and the scopes, or sign in again")
+                    .arg(name);
             return QStringLiteral("the server refuses the %1 user name or password of the settings")
                 .arg(name);
         case LoginResult::Unavailable:
@@ -138,5 +185,6 @@ QStringList recommendations(const ServerReport& report) {
                 "the headers");
     }
     if (const QString text = loginAdvice(report); !text.isEmpty()) advice << text;
+    if (const QString text = oauthAdvice(report); !text.isEmpty()) advice << text;
     return advice;
 }

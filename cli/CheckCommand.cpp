@@ -18,6 +18,8 @@ namespace {
 CheckCredentials smtpCredentials(const MailSettings& mail) {
     switch (SmtpAccess(mail.smtpAccess)) {
         case SmtpAccess::Login:
+            if (mail.smtpSignIn.usesOAuth() && !mail.smtpUser.isEmpty())
+                return {true, {}, mail.smtpUser, {}, mail.smtpSignIn};
             if (const std::optional<SmtpLogin> login =
                     smtpLoginOf(mail.smtpAccess, mail.smtpUser, mail.smtpPassword))
                 return {true, {}, login->user, login->password};
@@ -37,20 +39,23 @@ CheckCredentials smtpCredentials(const MailSettings& mail) {
 CheckCredentials pop3Credentials(const MailSettings& mail) {
     if (mail.pop3User.isEmpty())
         return {false, QStringLiteral("the settings name no POP3 user"), {}, {}};
-    return {true, {}, mail.pop3User, mail.pop3Password};
+    return {true, {}, mail.pop3User, mail.pop3Password, mail.pop3SignIn};
 }
 
-// The stored password belongs to the server of the settings: a server named on the command line
-// gets it only when it is that same host and port. Any other is checked without a log-in.
+// The stored password, or the access token, belongs to the server of the settings: a server
+// named on the command line gets it only when it is that same host and port. Any other is
+// checked without a log-in.
 CheckCredentials forServer(const CheckCredentials& credentials, const QString& field,
                            const QString& settingsField, MailProtocol protocol) {
     if (!credentials.logIn || sameServer(field, settingsField, protocol)) return credentials;
     const QString owner =
         settingsField.isEmpty() ? QStringLiteral("none") : serverEndpoint(settingsField, protocol);
+    const QString secret = credentials.signIn.usesOAuth() ? QStringLiteral("the access token")
+                                                          : QStringLiteral("the stored password");
     return {false,
-            QStringLiteral("%1 is not the %2 server of the settings (%3), and the stored password "
-                           "goes to that server only")
-                .arg(serverEndpoint(field, protocol), protocolName(protocol), owner),
+            QStringLiteral("%1 is not the %2 server of the settings (%3), and %4 goes to that "
+                           "server only")
+                .arg(serverEndpoint(field, protocol), protocolName(protocol), owner, secret),
             {},
             {}};
 }
@@ -82,6 +87,8 @@ CheckConnection connectionTo(const QString& field, MailProtocol protocol) {
 int exitStatusOf(const QList<ServerReport>& reports) {
     for (const ServerReport& report : reports)
         if (report.failure) return exitCodeOf(*report.failure);
+    for (const ServerReport& report : reports)
+        if (report.login.tokenFailure) return exitCodeOf(*report.login.tokenFailure);
     for (const ServerReport& report : reports)
         if (report.login.result == LoginResult::Refused) return EX_NOPERM;
     return EX_OK;
@@ -147,15 +154,14 @@ int runCheck(const QStringList& arguments) {
             printError(QStringLiteral("Checking the %1 server %2")
                            .arg(protocolName(protocol), serverEndpoint(field, protocol)));
         const CheckConnection connection = connectionTo(field, protocol);
-        reports << (protocol == MailProtocol::Smtp
-                        ? checkSmtpServer(
-                              field,
-                              forServer(smtpCredentials(mail), field, settingsSmtp, protocol),
-                              connection)
-                        : checkPop3Server(
-                              field,
-                              forServer(pop3Credentials(mail), field, mail.pop3Server, protocol),
-                              connection));
+        const bool smtp = protocol == MailProtocol::Smtp;
+        CheckCredentials credentials =
+            smtp ? forServer(smtpCredentials(mail), field, settingsSmtp, protocol)
+                 : forServer(pop3Credentials(mail), field, mail.pop3Server, protocol);
+        if (credentials.logIn && credentials.signIn.usesOAuth())
+            credentials.tokens = &options.accessTokens();
+        reports << (smtp ? checkSmtpServer(field, credentials, connection)
+                         : checkPop3Server(field, credentials, connection));
     }
     printLine(formatName == QLatin1String("json") ? checkReportJson(reports)
                                                   : checkReportText(reports));

@@ -97,6 +97,9 @@ void appendOffers(const ServerReport& report, QStringList& lines) {
             missing << QStringLiteral("AUTH");
         else
             offered << QStringLiteral("AUTH ") + report.mechanisms.join(QLatin1Char(' '));
+    } else if (!report.mechanisms.isEmpty()) {
+        // A POP3 server without a SASL line still takes USER and PASS: nothing is missing.
+        offered << QStringLiteral("SASL ") + report.mechanisms.join(QLatin1Char(' '));
     }
     const QString listName = report.protocol == MailProtocol::Smtp ? QStringLiteral("extensions")
                                                                    : QStringLiteral("CAPA");
@@ -170,8 +173,9 @@ QJsonObject offersJson(const ServerReport& report) {
             offers[QLatin1String(offer.key)] = !line.isNull();
         }
     }
-    if (report.protocol == MailProtocol::Smtp)
-        offers[QStringLiteral("auth")] = QJsonArray::fromStringList(report.mechanisms);
+    offers[report.protocol == MailProtocol::Smtp ? QStringLiteral("auth")
+                                                 : QStringLiteral("sasl")] =
+        QJsonArray::fromStringList(report.mechanisms);
     return offers;
 }
 

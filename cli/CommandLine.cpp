@@ -2,6 +2,7 @@
 
 #include <sysexits.h>
 
+#include "cli/AuthCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/Console.h"
 #include "cli/FetchCommand.h"
@@ -17,6 +18,7 @@ QString programUsage() {
         "Usage: velkin [--data-dir DIR] [mailto:LINK]\n"
         "       velkin [--data-dir DIR] send|fetch|check|setup [options]   (each with its own "
         "--help)\n"
+        "       velkin [--data-dir DIR] auth login|status|logout [options]\n"
         "       velkin --help | --help-all | --version");
 }
 
@@ -30,6 +32,7 @@ constexpr SubCommand kSubCommands[] = {
     {"fetch", runFetch},
     {"check", runCheck},
     {"setup", runSetup},
+    {"auth", runAuth},
 };
 
 }  // namespace
@@ -78,7 +81,9 @@ QString programHelp() {
                "fails\n"
                "  check   report what the SMTP and POP3 servers offer\n"
                "  setup   find the servers of an address (--apply: write them into the "
-               "settings)\n\n") +
+               "settings)\n"
+               "  auth    sign in with OAuth (login), see how each server logs in (status), "
+               "forget the sign-in (logout)\n\n") +
            exitStatusTable() +
            QStringLiteral("\n\nSettings and data files: %1\nHelp file: %2")
                .arg(paths::dataFolder(), paths::helpFilePath());
@@ -93,13 +98,16 @@ QString exitStatusTable() {
         "  65  a text or address refused before anything was sent\n"
         "  67  a recipient refused by the server\n"
         "  68  server name not found\n"
-        "  69  server unreachable, its certificate or secure connection refused, or a password\n"
-        "      left to the keyring, which cannot be reached; setup: a server not found;\n"
-        "      without a command: no display\n"
+        "  69  server unreachable, its certificate or secure connection refused, a password or\n"
+        "      access token that would go in the clear, a password or OAuth sign-in left to the\n"
+        "      keyring, which cannot be reached, or an authorization server that cannot be\n"
+        "      reached; setup: a server not found; without a command: no display\n"
         "  73  the received list file could not be written (fetch --merge), or the settings\n"
         "      file (setup --apply)\n"
-        "  75  time-out or other temporary failure (a 4xx reply); without a command: the run\n"
-        "      open on the data folder did not answer\n"
-        "  77  log-in refused\n"
-        "  78  settings missing (no sender or server)");
+        "  75  time-out or other temporary failure (a 4xx reply, a token command that did not\n"
+        "      finish); without a command: the run open on the data folder did not answer\n"
+        "  77  log-in refused (the server's reason for a refused access token follows); an\n"
+        "      OAuth sign-in expired or revoked: sign in again with velkin auth login\n"
+        "  78  settings missing (no sender or server, or an OAuth sign-in without its issuer,\n"
+        "      client id or token command)");
 }

@@ -11,6 +11,14 @@
 #include "core/ProfileFile.h"
 #include "core/SecretServiceKeyring.h"
 #include "core/StoredPasswords.h"
+#include "mail/AccessTokens.h"
+
+namespace {
+
+// A command has no window to hold: it may wait for the keyring's unlock prompt.
+constexpr std::chrono::seconds kKeyringPatience(30);
+
+}  // namespace
 
 CommandOptions::CommandOptions(const QString& command, const QString& description)
     : dataDir_(QStringLiteral("data-dir"),
@@ -26,6 +34,8 @@ CommandOptions::CommandOptions(const QString& command, const QString& descriptio
     parser_.addOption(verbose_);
     parser_.addPositionalArgument(command, QString(), command);
 }
+
+CommandOptions::~CommandOptions() = default;
 
 std::optional<int> CommandOptions::parse(const QStringList& arguments) {
     QStringList before = arguments;
@@ -61,10 +71,26 @@ StoredSettings CommandOptions::readStoredSettings() {
     paths::setCurrentSettingsFile(paths::settingsFilePath());
     StoredSettings settings = readSettings(ProfileFile(paths::currentSettingsFile()));
     // The windows keep the passwords in the desktop's keyring when one answers, and the file
-    // then holds them empty. A command has no window to hold: it may wait for the unlock prompt.
-    SecretServiceKeyring keyring(std::chrono::seconds(30));
+    // then holds them empty.
+    SecretServiceKeyring keyring(kKeyringPatience);
     unknownPasswords_ = fetchPasswordsNow(keyring, settings.mail);
     return settings;
+}
+
+AccessTokens& CommandOptions::accessTokens() {
+    if (!accessTokens_) {
+        keyring_ = std::make_unique<SecretServiceKeyring>(kKeyringPatience);
+        accessTokens_ = std::make_unique<AccessTokens>(*keyring_);
+    }
+    return *accessTokens_;
+}
+
+QString CommandOptions::incompleteSignInText(const SignInSettings& signIn,
+                                             const QString& protocol) {
+    const QString missing = signIn.missing();
+    if (missing.isEmpty()) return {};
+    return QStringLiteral("The %1 server logs in with OAuth, but %2 (%3); see velkin auth login.")
+        .arg(protocol, missing, paths::currentSettingsFile());
 }
 
 QString CommandOptions::unknownPasswordText(bool smtpNeeded, bool pop3Needed) const {

@@ -2,16 +2,21 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 #include "core/StoredPasswords.h"
 #include "core/StoredSettings.h"
+
+class AccessTokens;
+class Keyring;
 
 // The options every sub-command shares, and the parsing that turns a bad line into the usage
 // exit status instead of ending the program.
 class CommandOptions {
 public:
     CommandOptions(const QString& command, const QString& description);
+    ~CommandOptions();
 
     QCommandLineParser& parser() { return parser_; }
     // Parses the arguments before a "--" (the program and sub-command names included). Gives an
@@ -30,6 +35,11 @@ public:
     // then unknown, and a log-in without it would only be refused. Gives the text that stops the
     // command when a password it needs is so unknown; empty otherwise.
     QString unknownPasswordText(bool smtpNeeded, bool pop3Needed) const;
+    // The OAuth access tokens of the run, the refresh tokens from the desktop's keyring.
+    AccessTokens& accessTokens();
+    // The text that stops the command when a server's OAuth sign-in lacks a setting it needs
+    // (its exit status is 78); empty otherwise.
+    static QString incompleteSignInText(const SignInSettings& signIn, const QString& protocol);
     // Nothing on standard error on success (with --quiet).
     bool quiet() const { return quietOffered_ && parser_.isSet(quiet_); }
 
@@ -40,5 +50,7 @@ private:
     QCommandLineOption quiet_;
     bool quietOffered_ = false;
     UnknownPasswords unknownPasswords_;
+    std::unique_ptr<Keyring> keyring_;
+    std::unique_ptr<AccessTokens> accessTokens_;
     QString afterDashes_;
 };

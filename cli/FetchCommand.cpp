@@ -73,12 +73,21 @@ int runFetch(const QStringList& arguments) {
                        .arg(paths::currentSettingsFile()));
         return EX_CONFIG;
     }
-    if (const QString unknown = options.unknownPasswordText(false, true); !unknown.isEmpty()) {
+    const bool oauth = mail.pop3SignIn.usesOAuth();
+    if (const QString unknown = options.unknownPasswordText(false, !oauth); !unknown.isEmpty()) {
         printError(unknown);
         return EX_UNAVAILABLE;
     }
+    if (const QString incomplete =
+            CommandOptions::incompleteSignInText(mail.pop3SignIn, QStringLiteral("POP3"));
+        oauth && !incomplete.isEmpty()) {
+        printError(incomplete);
+        return EX_CONFIG;
+    }
     RetrievalRequest request;
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
+    request.signIn = mail.pop3SignIn;
+    request.tokens = &options.accessTokens();
     const bool deleting = parser.isSet(deleteKept);
     request.deleteKept = [deleting] { return deleting; };
     request.localUtcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();

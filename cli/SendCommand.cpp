@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <iostream>
 #include <string>
+#include <tuple>
 
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
@@ -134,11 +135,24 @@ int runSend(const QStringList& arguments) {
         return EX_CONFIG;
     }
     const SmtpAccess access = SmtpAccess(settings.mail.smtpAccess);
-    if (const QString unknown = options.unknownPasswordText(access == SmtpAccess::Login,
-                                                            access == SmtpAccess::Pop3First);
+    const bool smtpLogIn = access == SmtpAccess::Login;
+    const bool pop3LogIn = access == SmtpAccess::Pop3First;
+    const bool smtpOAuth = smtpLogIn && settings.mail.smtpSignIn.usesOAuth();
+    const bool pop3OAuth = pop3LogIn && settings.mail.pop3SignIn.usesOAuth();
+    if (const QString unknown =
+            options.unknownPasswordText(smtpLogIn && !smtpOAuth, pop3LogIn && !pop3OAuth);
         !unknown.isEmpty()) {
         printError(unknown);
         return EX_UNAVAILABLE;
+    }
+    for (const auto& [oauth, signIn, protocol] :
+         {std::tuple{smtpOAuth, settings.mail.smtpSignIn, QStringLiteral("SMTP")},
+          std::tuple{pop3OAuth, settings.mail.pop3SignIn, QStringLiteral("POP3")}}) {
+        if (const QString incomplete = CommandOptions::incompleteSignInText(signIn, protocol);
+            oauth && !incomplete.isEmpty()) {
+            printError(incomplete);
+            return EX_CONFIG;
+        }
     }
 
     SendValues values;
@@ -175,6 +189,7 @@ int runSend(const QStringList& arguments) {
     environment.tls = settingsFileTlsMemory(paths::currentSettingsFile());
     environment.tls.trustCertificate = nullptr;
     environment.tls.allowClearLogIn = nullptr;
+    environment.tokens = &options.accessTokens();
     const bool verbose = options.verbose();
     TransmissionReports reports;
     reports.step = [verbose](const QString& text) {

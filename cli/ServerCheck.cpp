@@ -1,5 +1,7 @@
 #include "cli/ServerCheck.h"
 
+#include "mail/AccessTokens.h"
+#include "mail/OAuthSasl.h"
 #include "mail/Pop3Session.h"
 #include "mail/ServerProbe.h"
 #include "mail/SmtpSession.h"
@@ -61,12 +63,18 @@ void recordLoginFailure(ServerReport& report, const MailError& error) {
 
 }  // namespace
 
-ServerReport checkSmtpServer(const QString& field, const CheckCredentials& credentials,
-                             const CheckConnection& connection) {
+namespace {
+
+// One look at the SMTP server, logging in with the password or with `accessToken` when given.
+// `refusedToken` tells that the server refused the access token.
+ServerReport smtpReport(const QString& field, const CheckCredentials& credentials,
+                        const QString& accessToken, const CheckConnection& connection,
+                        bool& refusedToken) {
     ServerReport report = newReport(MailProtocol::Smtp, field);
     report.login.text = credentials.notTriedReason;
     SmtpSession session(makeSocketTransport(connection.timeoutMs));
-    const SmtpSettings settings{field, credentials.logIn, credentials.user, credentials.password};
+    const SmtpSettings settings{field, credentials.logIn, credentials.user, credentials.password,
+                                accessToken};
     try {
         session.connect(settings, connection.trust);
         if (session.offeredStartTls()) report.tlsStart = TlsStart::Upgrade;
@@ -74,17 +82,27 @@ ServerReport checkSmtpServer(const QString& field, const CheckCredentials& crede
         report.mechanisms = session.offeredMechanisms();
         const bool login = report.mechanisms.contains(QLatin1String("LOGIN"));
         const bool plain = report.mechanisms.contains(QLatin1String("PLAIN"));
-        if (credentials.logIn && !login && !plain) {
+        const std::optional<OAuthMechanism> oauth = chooseOAuthMechanism(report.mechanisms);
+        if (credentials.logIn && !accessToken.isEmpty() && !oauth) {
+            report.login = {
+                LoginResult::Unavailable,
+                QStringLiteral("the server offers neither AUTH OAUTHBEARER nor XOAUTH2"),
+                {}};
+        } else if (credentials.logIn && accessToken.isEmpty() && !login && !plain) {
             report.login = {LoginResult::Unavailable,
                             QStringLiteral("the server offers neither AUTH LOGIN nor PLAIN"),
                             {}};
         } else if (credentials.logIn) {
-            report.login.mechanism = login ? QStringLiteral("LOGIN") : QStringLiteral("PLAIN");
+            report.login.mechanism = !accessToken.isEmpty()
+                                         ? QString::fromLatin1(mechanismName(*oauth))
+                                     : login ? QStringLiteral("LOGIN")
+                                             : QStringLiteral("PLAIN");
             session.authenticate();
             report.login = {LoginResult::Accepted, {}, report.login.mechanism};
         }
         session.disconnect();
     } catch (const MailError& error) {
+        refusedToken = dynamic_cast<const TokenRefused*>(&error) != nullptr;
         if (report.login.mechanism.isEmpty())
             recordFailure(report, error);
         else
@@ -97,8 +115,6 @@ ServerReport checkSmtpServer(const QString& field, const CheckCredentials& crede
     lookForSecureAlternative(report, connection);
     return report;
 }
-
-namespace {
 
 UniqueIdsCheck checkUniqueIds(Pop3Session& session) {
     UniqueIdsCheck check;
@@ -115,29 +131,40 @@ UniqueIdsCheck checkUniqueIds(Pop3Session& session) {
     return check;
 }
 
-}  // namespace
+QStringList texts(const QList<QByteArray>& names) {
+    QStringList list;
+    for (const QByteArray& name : names) list.append(QString::fromLatin1(name));
+    return list;
+}
 
-ServerReport checkPop3Server(const QString& field, const CheckCredentials& credentials,
-                             const CheckConnection& connection) {
+ServerReport pop3Report(const QString& field, const CheckCredentials& credentials,
+                        const QString& accessToken, const CheckConnection& connection,
+                        bool& refusedToken) {
     ServerReport report = newReport(MailProtocol::Pop3, field);
     report.login.text = credentials.notTriedReason;
     Pop3Session session(makeSocketTransport(connection.timeoutMs));
     bool opened = false;
     try {
-        session.open({field, credentials.user, credentials.password}, connection.trust);
+        session.open({field, credentials.user, credentials.password, accessToken},
+                     connection.trust);
         opened = true;
         report.tls = session.tlsDetails();
         if (report.tls && report.tlsStart == TlsStart::None) report.tlsStart = TlsStart::Upgrade;
         report.offeredUpgrade = report.tlsStart == TlsStart::Upgrade;
-        for (const QByteArray& name : session.capabilities())
-            report.extensions.append(QString::fromLatin1(name));
+        report.extensions = texts(session.capabilities());
+        report.mechanisms = texts(session.saslMechanisms());
         if (credentials.logIn) {
+            // The mechanism the log-in picks, as the session does.
+            if (!accessToken.isEmpty())
+                report.login.mechanism = QString::fromLatin1(mechanismName(
+                    chooseOAuthMechanism(report.mechanisms).value_or(OAuthMechanism::XOAuth2)));
             session.logIn();
-            report.login = {LoginResult::Accepted, {}, {}};
+            report.login = {LoginResult::Accepted, {}, report.login.mechanism};
             report.uniqueIds = checkUniqueIds(session);
         }
         session.disconnect();
     } catch (const MailError& error) {
+        refusedToken = dynamic_cast<const TokenRefused*>(&error) != nullptr;
         if (opened && credentials.logIn)
             recordLoginFailure(report, error);
         else
@@ -147,6 +174,54 @@ ServerReport checkPop3Server(const QString& field, const CheckCredentials& crede
 
     lookForSecureAlternative(report, connection);
     return report;
+}
+
+using OneLook = ServerReport (*)(const QString&, const CheckCredentials&, const QString&,
+                                 const CheckConnection&, bool&);
+
+// The look at a server with the log-in of the credentials: with an OAuth access token when
+// they sign in with OAuth, and once more with a fresh one when the server refused it. A token
+// that cannot be had leaves the server looked at without a log-in, the report saying why.
+ServerReport checkServer(OneLook look, const QString& field, const CheckCredentials& credentials,
+                         const CheckConnection& connection) {
+    bool refused = false;
+    const bool oauth = credentials.logIn && credentials.signIn.usesOAuth();
+    if (!oauth) {
+        ServerReport report = look(field, credentials, QString(), connection, refused);
+        report.passwordLogIn = credentials.logIn;
+        return report;
+    }
+    QString token;
+    try {
+        if (!credentials.tokens) throw MailError(QStringLiteral("no OAuth sign-in is at hand"));
+        token = credentials.tokens->accessToken(credentials.signIn, credentials.user, false);
+        ServerReport report = look(field, credentials, token, connection, refused);
+        if (!refused) return report;
+        token = credentials.tokens->accessToken(credentials.signIn, credentials.user, true);
+    } catch (const MailError& failure) {
+        CheckCredentials without = credentials;
+        without.logIn = false;
+        ServerReport report = look(field, without, QString(), connection, refused);
+        const bool signInAgain = failure.failure() == MailFailure::SignInAgain;
+        report.login = {signInAgain ? LoginResult::Refused : LoginResult::NotTried,
+                        failure.text(),
+                        {},
+                        failure};
+        return report;
+    }
+    return look(field, credentials, token, connection, refused);
+}
+
+}  // namespace
+
+ServerReport checkSmtpServer(const QString& field, const CheckCredentials& credentials,
+                             const CheckConnection& connection) {
+    return checkServer(smtpReport, field, credentials, connection);
+}
+
+ServerReport checkPop3Server(const QString& field, const CheckCredentials& credentials,
+                             const CheckConnection& connection) {
+    return checkServer(pop3Report, field, credentials, connection);
 }
 
 QList<quint16> usualTlsPorts(MailProtocol protocol) {

@@ -5,10 +5,13 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/SignInSettings.h"
 #include "mail/MailError.h"
 #include "mail/ServerAddress.h"
 #include "mail/TlsDetails.h"
 #include "mail/TlsTrust.h"
+
+class AccessTokens;
 
 // What one server offers and how a log-in with the stored credentials went, as found by
 // connecting to it with the program's own sessions; nothing is sent.
@@ -21,7 +24,10 @@ enum class LoginResult { NotTried, Unavailable, Accepted, Refused };
 struct LoginCheck {
     LoginResult result = LoginResult::NotTried;
     QString text;       // why it was not tried or not available, or the server's refusal
-    QString mechanism;  // SMTP: the AUTH mechanism used
+    QString mechanism;  // the AUTH mechanism used (POP3: with OAuth only)
+    // No access token could be had for the log-in (the sign-in must be made again, the
+    // authorization server or the keyring did not answer, the token command failed).
+    std::optional<MailError> tokenFailure = {};
 };
 
 // POP3, after an accepted log-in: whether the server lists unique ids (UIDL), and how many
@@ -44,7 +50,8 @@ struct ServerReport {
     QString greeting;
     // SMTP: the lines of the last extension greeting; POP3: the CAPA names.
     QStringList extensions;
-    QStringList mechanisms;       // SMTP AUTH mechanisms, upper case
+    QStringList mechanisms;       // SMTP AUTH, POP3 SASL mechanisms, upper case
+    bool passwordLogIn = false;   // the settings log in to it with a password
     bool offeredUpgrade = false;  // STARTTLS or STLS offered in the clear
     TlsStart tlsStart = TlsStart::None;
     std::optional<TlsDetails> tls;
@@ -60,6 +67,9 @@ struct CheckCredentials {
     QString notTriedReason;
     QString user;
     QString password;
+    // An OAuth log-in takes its access token from `tokens` instead of the password.
+    SignInSettings signIn = {};
+    AccessTokens* tokens = nullptr;
 };
 
 struct CheckConnection {

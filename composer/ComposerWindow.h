@@ -40,6 +40,8 @@ public:
     void setSettingsFile(std::function<QString()> source) { settingsFile_ = std::move(source); }
     // Runs when the window is asked to close; false keeps it open.
     void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+    // The run's OAuth access tokens, for servers that sign in with OAuth.
+    void setAccessTokens(AccessTokens* tokens) { accessTokens_ = tokens; }
     // How sends reach the SMTP and POP3 servers (tests put shorter waits here).
     void setTransportFactory(TransportFactory factory) { transportFactory_ = std::move(factory); }
     // Shows the developer check box "Hide sig".
@@ -145,6 +147,7 @@ private:
     std::function<QString()> settingsFile_ = [] { return QString(); };
     std::function<bool()> closeGuard_;
     TransportFactory transportFactory_ = [] { return makeSocketTransport(); };
+    AccessTokens* accessTokens_ = nullptr;
     bool firstShowPending_ = true;
     bool pop3LoginDone_ = false;
 };

@@ -85,6 +85,7 @@ void ComposerWindow::send(SendKind kind) {
     };
     environment.language = headerLanguageOf(QLocale::system().name());
     environment.tls = settingsFileTlsMemory(settingsFile_());
+    environment.tokens = accessTokens_;
     sendFromComposer(kind, controls, environment);
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/SignInSettings.h"
+
 // How the SMTP server is reached, as the settings dialog's access list orders them.
 enum class SmtpAccess { Free = 0, Login = 1, Pop3First = 2 };
 
@@ -17,6 +19,8 @@ struct MailSettings {
     QString pop3Server;
     QString pop3User;
     QString pop3Password;
+    SignInSettings smtpSignIn;  // used in the access mode of SMTP authentication
+    SignInSettings pop3SignIn;  // the retrieval's and the POP3 log-in before sending
     bool confirmBeforeSending = true;
     int charsetIndex = 0;          // into characterSetNames(), or -1
     bool announceArrivals = true;  // a desktop notice when velkins arrive unwatched

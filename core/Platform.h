@@ -39,8 +39,9 @@ public:
     virtual QString openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
     // Local time now.
     virtual QDateTime now() = 0;
-    // Opens a mailto link or a web page with the desktop's default handler; result ignored.
-    virtual void openUrl(const QUrl& url) = 0;
+    // Opens a mailto link or a web page with the desktop's default handler; false when none
+    // could be started.
+    virtual bool openUrl(const QUrl& url) = 0;
     // Shows the help file at a topic number.
     virtual void showHelp(int topic) = 0;
     // The desktop's keyring, where the mail passwords are kept when it answers. Its calls block:

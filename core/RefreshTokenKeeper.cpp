@@ -13,10 +13,12 @@ RefreshTokenKeeper::Kept RefreshTokenKeeper::keep(const QString& key, const QStr
     return keyring_.write(key, token) ? Kept::InKeyring : Kept::ForThisSession;
 }
 
-std::optional<QString> RefreshTokenKeeper::fetch(const QString& key) {
+std::optional<QString> RefreshTokenKeeper::fetch(const QString& key, Keyring::Answer* answer) {
     const auto known = session_.find(key);
+    if (answer) *answer = Keyring::Answer::Found;
     if (known != session_.end()) return known->second;
     const Keyring::Reading reading = keyring_.read(key);
+    if (answer) *answer = reading.answer;
     if (reading.answer != Keyring::Answer::Found || reading.secret.isEmpty()) return std::nullopt;
     session_[key] = reading.secret;
     return reading.secret;

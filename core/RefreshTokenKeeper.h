@@ -21,7 +21,8 @@ public:
 
     Kept keep(const QString& key, const QString& token);
     // The token kept under the key, from this session or the keyring; none when there is none.
-    std::optional<QString> fetch(const QString& key);
+    // `answer` (when given) tells whether the keyring was asked and answered.
+    std::optional<QString> fetch(const QString& key, Keyring::Answer* answer = nullptr);
     // Forgets the token everywhere; false when the keyring could not be asked to.
     bool forget(const QString& key);
 

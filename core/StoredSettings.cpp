@@ -11,6 +11,9 @@ namespace {
 const QString kMessageSection = QStringLiteral("Message");
 const QString kDeskSection = QStringLiteral("Receptionen.");
 const QString kColumnsSection = QStringLiteral("Reception");
+const QString kSmtpAccessKey = QStringLiteral("AccessSMTP");
+// Keys older versions do not know, and so leave alone.
+const QString kSignInSection = QStringLiteral("SignIn");
 
 QString columnWidthKey(int column) {
     return QStringLiteral("postab%1").arg(column);
@@ -100,8 +103,7 @@ const std::vector<Binding>& bindings() {
                 field(&StoredSettings::composer, &ComposerSettings::address)),
         textKey(m, QStringLiteral("sujet"),
                 field(&StoredSettings::composer, &ComposerSettings::text)),
-        integerKey(m, QStringLiteral("AccessSMTP"),
-                   field(&StoredSettings::mail, &MailSettings::smtpAccess), 0),
+        integerKey(m, kSmtpAccessKey, field(&StoredSettings::mail, &MailSettings::smtpAccess), 0),
         integerKey(m, QStringLiteral("jeucars"),
                    field(&StoredSettings::mail, &MailSettings::charsetIndex), 0),
         textKey(m, QStringLiteral("SMTP Server"),
@@ -137,12 +139,55 @@ const std::vector<Binding>& bindings() {
     return all;
 }
 
+// The sign-in of one server, its keys named after the protocol ("SMTP issuer"). A server that
+// logs in with a password, as every one did before, adds nothing to a file that holds nothing
+// of it.
+Binding signInKeys(const QString& protocol, SignInSettings MailSettings::*server) {
+    const auto key = [protocol](const char* name) {
+        return protocol + QLatin1Char(' ') + QLatin1String(name);
+    };
+    using Text = QString SignInSettings::*;
+    const std::vector<std::pair<QString, Text>> texts = {
+        {key("issuer"), &SignInSettings::issuer},
+        {key("client id"), &SignInSettings::clientId},
+        {key("client secret"), &SignInSettings::clientSecret},
+        {key("scopes"), &SignInSettings::scopes},
+        {key("token command"), &SignInSettings::tokenCommand}};
+    const QString kindKey = key("sign-in");
+    return {[=](const ProfileFile& file, StoredSettings& s) {
+                SignInSettings& signIn = s.mail.*server;
+                signIn.kind = signInKindOfKey(file.readString(kSignInSection, kindKey, QString()));
+                for (const auto& [name, member] : texts)
+                    signIn.*member = file.readString(kSignInSection, name, QString());
+            },
+            [=](ProfileFile& file, StoredSettings& s) {
+                const SignInSettings& signIn = s.mail.*server;
+                // No value holds a line break: the default tells a missing key.
+                const QString absent = QStringLiteral("\n");
+                if (signIn == SignInSettings() &&
+                    file.readString(kSignInSection, kindKey, absent) == absent)
+                    return;
+                file.writeString(kSignInSection, kindKey, signInKindKey(signIn.kind));
+                for (const auto& [name, member] : texts)
+                    file.writeString(kSignInSection, name, signIn.*member);
+            }};
+}
+
+// The keys of the section "SignIn", after all others.
+const std::vector<Binding>& signInBindings() {
+    static const std::vector<Binding> all = {
+        signInKeys(QStringLiteral("SMTP"), &MailSettings::smtpSignIn),
+        signInKeys(QStringLiteral("POP3"), &MailSettings::pop3SignIn)};
+    return all;
+}
+
 }  // namespace
 
 StoredSettings readSettings(const ProfileFile& file) {
     const ProfileFile once = file.snapshot();
     StoredSettings settings;
     for (const Binding& binding : bindings()) binding.read(once, settings);
+    for (const Binding& binding : signInBindings()) binding.read(once, settings);
     return settings;
 }
 
@@ -150,6 +195,16 @@ void writeSettings(ProfileFile& file, const StoredSettings& settings) {
     StoredSettings values = settings;
     file.update([&](ProfileFile& current) {
         for (const Binding& binding : bindings()) binding.write(current, values);
+        for (const Binding& binding : signInBindings()) binding.write(current, values);
+    });
+}
+
+void writeSignIns(ProfileFile& file, const MailSettings& mail) {
+    StoredSettings values;
+    values.mail = mail;
+    file.update([&](ProfileFile& current) {
+        current.writeInteger(kMessageSection, kSmtpAccessKey, mail.smtpAccess);
+        for (const Binding& binding : signInBindings()) binding.write(current, values);
     });
 }
 

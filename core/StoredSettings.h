@@ -47,6 +47,10 @@ void writeSettings(ProfileFile& file, const StoredSettings& settings);
 void writeChangedSettings(ProfileFile& file, const StoredSettings& before,
                           const StoredSettings& after);
 
+// How each server is logged in to (the SMTP access mode and both sign-ins) and nothing else, on
+// top of the file as it stands, for a command that signs in. Throws ProfileWriteError.
+void writeSignIns(ProfileFile& file, const MailSettings& mail);
+
 // The received list's column widths, section "Reception": "postab1" holds the first titled
 // column's, and so on. Written apart from the other keys, whenever the columns change. Missing
 // or unreadable widths read as -1; writes throw ProfileWriteError.

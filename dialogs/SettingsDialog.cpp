@@ -105,6 +105,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     announceBox_->setObjectName(QStringLiteral("announceBox"));
     announceBox_->setFont(look::arial(13, true));
     announceBox_->setChecked(true);
+    signInButton_ = new look::FlatButton(QStringLiteral("&Sign-in..."), fields);
+    signInButton_->setAccessibleName(QStringLiteral("Sign-in with OAuth"));
+    signInButton_->setObjectName(QStringLiteral("signInButton"));
+    signInButton_->setAutoDefault(false);
 
     // Rows: column 0 holds headings and group labels, column 1 short labels, column 2 fields.
     int row = 0;
@@ -116,6 +120,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 
     grid->addWidget(heading(QStringLiteral("SMTP server (velkin sending)"), fields), row++, 0, 1,
                     3);
+    // In the first column, empty on this row and wide enough: no other control moves for it.
+    grid->addWidget(signInButton_, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(look::label(QStringLiteral("Name :"), fields, smtpServerField_), row, 1);
     grid->addWidget(smtpServerField_, row++, 2);
     QLabel* accessLabel = look::label(QStringLiteral("Access mode"), fields, smtpAccessList_);
@@ -188,8 +194,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(pop3PasswordField_, confirmBox_);
     setTabOrder(confirmBox_, charsetList_);
     setTabOrder(charsetList_, announceBox_);
-    setTabOrder(announceBox_, serverFinder_);
+    setTabOrder(announceBox_, signInButton_);
+    setTabOrder(signInButton_, serverFinder_);
 
+    connect(signInButton_, &QPushButton::clicked, this, &SettingsDialog::signInRequested);
     connect(helpButton_, &QPushButton::clicked, this, &SettingsDialog::showHelp);
     connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::cancel);
     connect(validateButton_, &QPushButton::clicked, this, &SettingsDialog::validate);
@@ -206,6 +214,8 @@ MailSettings SettingsDialog::values() const {
     settings.pop3Server = pop3ServerField_->text();
     settings.pop3User = pop3UserField_->text();
     settings.pop3Password = pop3PasswordField_->text();
+    settings.smtpSignIn = smtpSignIn_;
+    settings.pop3SignIn = pop3SignIn_;
     settings.confirmBeforeSending = confirmBox_->isChecked();
     settings.charsetIndex = charsetList_->currentIndex();
     settings.announceArrivals = announceBox_->isChecked();
@@ -228,6 +238,8 @@ void SettingsDialog::restore(const MailSettings& settings) {
     pop3ServerField_->setText(settings.pop3Server);
     pop3UserField_->setText(settings.pop3User);
     pop3PasswordField_->setText(settings.pop3Password);
+    smtpSignIn_ = settings.smtpSignIn;
+    pop3SignIn_ = settings.pop3SignIn;
     confirmBox_->setChecked(settings.confirmBeforeSending);
     selectIndex(charsetList_, settings.charsetIndex);
     announceBox_->setChecked(settings.announceArrivals);
@@ -236,6 +248,13 @@ void SettingsDialog::restore(const MailSettings& settings) {
 void SettingsDialog::fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password) {
     if (smtpPasswordField_->text().isEmpty()) smtpPasswordField_->setText(smtpPassword);
     if (pop3PasswordField_->text().isEmpty()) pop3PasswordField_->setText(pop3Password);
+}
+
+void SettingsDialog::setSignIns(const SignInSettings& smtp, const SignInSettings& pop3) {
+    smtpSignIn_ = smtp;
+    pop3SignIn_ = pop3;
+    if (smtp.usesOAuth() && smtpAccessList_->currentIndex() != int(SmtpAccess::Pop3First))
+        smtpAccessList_->setCurrentIndex(int(SmtpAccess::Login));
 }
 
 void SettingsDialog::setStripCaption(const QString& caption) {

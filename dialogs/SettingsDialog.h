@@ -27,9 +27,16 @@ public:
     // Passwords that arrive after the restore (from the keyring): each fills its field only while
     // the field is still empty, so nothing the user typed meanwhile is overwritten.
     void fillEmptyPasswords(const QString& smtpPassword, const QString& pop3Password);
+    // The sign-ins as the sign-in dialog left them. An SMTP server that signs in with OAuth gets
+    // the access mode of SMTP authentication, without which no SMTP log-in is made.
+    void setSignIns(const SignInSettings& smtp, const SignInSettings& pop3);
     void setStripCaption(const QString& caption);
     // "Find the servers for this address", which the application answers.
     ServerFinder* serverFinder() const { return serverFinder_; }
+
+signals:
+    // The sign-in button: the sign-in dialog is due.
+    void signInRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +60,7 @@ private:
     QComboBox* charsetList_ = nullptr;
     QCheckBox* announceBox_ = nullptr;  // a desktop notice for velkins that arrive unwatched
     ServerFinder* serverFinder_ = nullptr;
+    look::FlatButton* signInButton_ = nullptr;  // opens the sign-in dialog
     look::TitleStrip* titleStrip_ = nullptr;
     look::FlatButton* helpButton_ = nullptr;
     look::FlatButton* cancelButton_ = nullptr;
@@ -60,4 +68,7 @@ private:
     // The sender address and the SMTP server as the dialog found them, for "Cancel".
     QString rememberedSender_;
     QString rememberedSmtpServer_;
+    // How each server is logged in to beyond its user name; changed in the sign-in dialog.
+    SignInSettings smtpSignIn_;
+    SignInSettings pop3SignIn_;
 };

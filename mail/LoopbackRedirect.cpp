@@ -20,7 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kPath[] = "/velkin/signed-in";
+// The root: the providers match a registered loopback redirect ("http://127.0.0.1/") by its path,
+// whatever the port.
+constexpr char kPath[] = "/";
 // A browser sends its request at once; a connection that dawdles is dropped.
 constexpr int kRequestTimeoutMs = 5'000;
 constexpr qsizetype kMaxRequestBytes = 16 * 1024;

@@ -14,7 +14,7 @@ public:
     LoopbackRedirect(const LoopbackRedirect&) = delete;
     LoopbackRedirect& operator=(const LoopbackRedirect&) = delete;
 
-    QString redirectUri() const;  // "http://127.0.0.1:<port>/velkin/signed-in"
+    QString redirectUri() const;  // "http://127.0.0.1:<port>/"
 
     // Waits up to timeoutMs for the redirect to the expected path carrying `state`, and gives
     // its code. Any other request (another path, another or no state) is answered "not found"

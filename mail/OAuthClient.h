@@ -48,14 +48,26 @@ public:
         SignInAgain,  // the refresh token or the grant is expired, revoked or refused
         Unreachable,  // the authorization server could not be reached or did not answer
         Refused,      // the server answered with an error; the text says which
+        NoKeyring,    // the keyring that keeps the refresh token cannot be reached
     };
     OAuthError(Kind kind, const QString& text)
-        : MailError(text, {},
-                    kind == Kind::Unreachable ? MailFailure::Unreachable : MailFailure::Other),
-          kind_(kind) {}
+        : MailError(text, {}, failureOf(kind)), kind_(kind) {}
     Kind kind() const { return kind_; }
 
 private:
+    static MailFailure failureOf(Kind kind) {
+        switch (kind) {
+            case Kind::SignInAgain:
+                return MailFailure::SignInAgain;
+            case Kind::Unreachable:
+            case Kind::NoKeyring:
+                return MailFailure::Unreachable;
+            case Kind::Refused:
+                break;
+        }
+        return MailFailure::Other;
+    }
+
     Kind kind_;
 };
 

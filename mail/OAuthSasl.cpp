@@ -111,7 +111,7 @@ void logInWithToken(LineTransport& transport, MailProtocol protocol, OAuthMechan
     requireOneLine(user, QStringLiteral("user name"));
     requireUsableToken(token);
     if (!transport.isSecure() && !transport.peerOnLoopback())
-        throw MailError(tokenInClearText(endpointText(server)));
+        throw MailError(tokenInClearText(endpointText(server)), {}, MailFailure::NoSecureLogIn);
     const QByteArray response = initialOAuthResponse(mechanism, user, server, token);
     const QByteArray command = "AUTH " + mechanismName(mechanism);
     if (protocol == MailProtocol::Smtp) {

@@ -26,7 +26,13 @@ QString OAuthTokenSource::accessToken(const QDateTime& now) {
 
 QString OAuthTokenSource::renewedAccessToken(const QDateTime& now) {
     tokens_ = {};
-    const std::optional<QString> refresh = keeper_.fetch(key_);
+    Keyring::Answer answer = Keyring::Answer::NotFound;
+    const std::optional<QString> refresh = keeper_.fetch(key_, &answer);
+    if (!refresh && answer == Keyring::Answer::Unavailable)
+        throw OAuthError(OAuthError::Kind::NoKeyring,
+                         QStringLiteral("The sign-in with %1 is kept in the desktop's keyring, "
+                                        "which cannot be reached.")
+                             .arg(server_.issuer.toDisplayString()));
     if (!refresh)
         throw OAuthError(OAuthError::Kind::SignInAgain,
                          QStringLiteral("There is no sign-in with %1 to use: sign in again.")

@@ -19,7 +19,7 @@ public:
     RefreshTokenKeeper::Kept adopt(const OAuthTokens& tokens);
     // The token to log in with at `now`, refreshed when it expires within a minute. Throws
     // OAuthError: SignInAgain when no refresh token is kept, or when the server refused it (it
-    // is then forgotten).
+    // is then forgotten); NoKeyring when the keyring that would keep it does not answer.
     QString accessToken(const QDateTime& now);
     // A new token whatever the expiry said, after a server refused the one it had.
     QString renewedAccessToken(const QDateTime& now);

@@ -14,8 +14,9 @@ using Clock = std::chrono::steady_clock;
 // How often a wait for the command looks whether the program is ending.
 constexpr int kStopCheckMs = 100;
 
-[[noreturn]] void fail(const QString& program, const QString& what) {
-    throw MailError(QStringLiteral("The token command %1 %2.").arg(program, what));
+[[noreturn]] void fail(const QString& program, const QString& what,
+                       MailFailure failure = MailFailure::Other) {
+    throw MailError(QStringLiteral("The token command %1 %2.").arg(program, what), {}, failure);
 }
 
 // Waits for the end within the deadline, looking now and then whether the work was stopped.
@@ -45,7 +46,8 @@ QString runTokenCommand(const QStringList& programAndArguments, int timeoutMs) {
     if (!finishes(process, deadline)) {
         process.kill();
         process.waitForFinished(1'000);
-        fail(program, QStringLiteral("did not finish within %1 s").arg(timeoutMs / 1000.0));
+        fail(program, QStringLiteral("did not finish within %1 s").arg(timeoutMs / 1000.0),
+             MailFailure::TimedOut);
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         fail(program, QStringLiteral("failed (exit status %1)").arg(process.exitCode()));

@@ -9,7 +9,8 @@
 inline constexpr int kTokenCommandTimeoutMs = 30'000;
 
 // Runs the command and gives the token. Throws MailError when it cannot be started, does not
-// finish within timeoutMs (it is then killed), fails or prints no token. The program ending
+// finish within timeoutMs (it is then killed; the failure is a time-out), fails or prints no
+// token. The program ending
 // (the off-thread work stopped) kills it too.
 QString runTokenCommand(const QStringList& programAndArguments,
                         int timeoutMs = kTokenCommandTimeoutMs);

@@ -72,7 +72,13 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
                      PendingSteps& pending, const PostToDesk& post) {
     if (session.connected()) session.disconnect();
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
-    session.connect(request.settings, request.trust);
+    // A refused log-in closes the session; the next try opens a new one.
+    logInSignedIn(request.tokens, request.signIn, request.settings.user,
+                  [&](const QString& accessToken) {
+                      Pop3Settings settings = request.settings;
+                      settings.accessToken = accessToken;
+                      session.connect(settings, request.trust);
+                  });
     int total = session.messageCount();
     MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/SignInSettings.h"
+#include "mail/AccessTokens.h"
 #include "mail/HeaderReading.h"
 #include "mail/Pop3Session.h"
 #include "mail/TlsMemory.h"
@@ -41,6 +43,10 @@ struct KnownIds {
 struct RetrievalRequest {
     Pop3Settings settings;  // taken as typed
     TlsTrust trust;         // what the program remembers of the server's TLS
+    // How the log-in is made beyond the user name, and the run's access tokens for OAuth (a
+    // refused token is renewed once).
+    SignInSettings signIn;
+    AccessTokens* tokens = nullptr;
     // Asked on the worker thread before each velkin's deletion: the user may change it meanwhile.
     std::function<bool()> deleteKept = [] { return false; };
     int localUtcOffsetSeconds = 0;

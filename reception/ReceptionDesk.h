@@ -13,6 +13,7 @@
 #include "core/StoredSettings.h"
 #include "receiving/ReceivedListFile.h"
 
+class AccessTokens;
 class ColumnHeader;
 class LineTransport;
 class Pop3Session;
@@ -42,6 +43,8 @@ public:
     }
     // The settings file of the run: the column widths, and the servers' TLS remembered.
     void setSettingsFile(std::function<QString()> source) { settingsFile_ = std::move(source); }
+    // The run's OAuth access tokens, for a POP3 server that signs in with OAuth.
+    void setAccessTokens(AccessTokens* tokens) { accessTokens_ = tokens; }
     // How retrievals reach the POP3 server (tests put their own connection here).
     void setPop3Transport(std::unique_ptr<LineTransport> transport);
     // Shows the developer check box "Test".
@@ -132,6 +135,7 @@ private:
     std::function<MailSettings()> mailSettings_ = [] { return MailSettings(); };
     std::function<QString()> settingsFile_ = [] { return QString(); };
     std::unique_ptr<Pop3Session> pop3_;  // reused by every retrieval
+    AccessTokens* accessTokens_ = nullptr;
     bool retrieving_ = false;
     QList<ReceivedRow> receivedLoaded_;  // the received list as last loaded or saved
     QStringList arrivals_;    // the new entries the last retrieval added, in the order read

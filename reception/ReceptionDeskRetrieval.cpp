@@ -101,6 +101,8 @@ QString ReceptionDesk::retrieveFromServer() {
     RetrievalRequest request;
     const MailSettings mail = mailSettings_();
     request.settings = {mail.pop3Server, mail.pop3User, mail.pop3Password};
+    request.signIn = mail.pop3SignIn;
+    request.tokens = accessTokens_;
     request.deleteKept = [this] { return deleteOnServer_.load(); };
     request.localUtcOffsetSeconds = platform().now().offsetFromUtc();
     // Written by the worker, read once it has ended.

@@ -28,6 +28,8 @@ void takeMailSettings(const MailSettings& mail, SendValues& values) {
     values.pop3Server = mail.pop3Server;
     values.pop3User = mail.pop3User;
     values.pop3Password = mail.pop3Password;
+    values.smtpSignIn = mail.smtpSignIn;
+    values.pop3SignIn = mail.pop3SignIn;
 }
 
 QString trimControls(const QString& text) {
@@ -74,8 +76,12 @@ std::optional<SmtpLogin> smtpLoginOf(int accessMode, const QString& user, const 
 SmtpSettings velkinSmtpSettings(const SendValues& values) {
     SmtpSettings settings;
     settings.server = trimControls(values.smtpServer);
-    if (const std::optional<SmtpLogin> login =
-            smtpLoginOf(values.accessMode, values.smtpUser, values.smtpPassword)) {
+    if (values.smtpSignIn.usesOAuth()) {
+        settings.useLogin =
+            SmtpAccess(values.accessMode) == SmtpAccess::Login && !values.smtpUser.isEmpty();
+        if (settings.useLogin) settings.user = values.smtpUser;
+    } else if (const std::optional<SmtpLogin> login =
+                   smtpLoginOf(values.accessMode, values.smtpUser, values.smtpPassword)) {
         settings.useLogin = true;
         settings.user = login->user;
         settings.password = login->password;
@@ -84,9 +90,10 @@ SmtpSettings velkinSmtpSettings(const SendValues& values) {
 }
 
 std::optional<Pop3Settings> pop3LoginBeforeSending(const SendValues& values, bool alreadyDone) {
+    const bool oauth = values.pop3SignIn.usesOAuth();
     if (alreadyDone || values.accessMode != 2 || values.pop3User.isEmpty() ||
-        values.pop3Password.isEmpty())
+        (!oauth && values.pop3Password.isEmpty()))
         return std::nullopt;
     return Pop3Settings{trimControls(values.pop3Server), trimControls(values.pop3User),
-                        trimControls(values.pop3Password)};
+                        oauth ? QString() : trimControls(values.pop3Password)};
 }

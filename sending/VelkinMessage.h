@@ -29,6 +29,8 @@ struct SendValues {
     QString pop3Server;
     QString pop3User;
     QString pop3Password;
+    SignInSettings smtpSignIn;
+    SignInSettings pop3SignIn;
     bool confirm = false;  // "Confirm before sending"
 };
 
@@ -53,7 +55,8 @@ struct SmtpLogin {
 std::optional<SmtpLogin> smtpLoginOf(int accessMode, const QString& user, const QString& password);
 
 OutgoingMessage velkinMessage(const SendValues& values, SendKind kind);
+// With an OAuth sign-in the log-in needs the user name only; the access token is the log-in's.
 SmtpSettings velkinSmtpSettings(const SendValues& values);
 // The POP3 log-in made before sending when the access mode asks for it, once per run;
-// empty when none is due.
+// empty when none is due. With an OAuth sign-in the user name is enough.
 std::optional<Pop3Settings> pop3LoginBeforeSending(const SendValues& values, bool alreadyDone);

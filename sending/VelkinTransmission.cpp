@@ -29,6 +29,8 @@ public:
           message_(velkinMessage(values, kind)),
           smtp_(velkinSmtpSettings(values)),
           pop3_(pop3LoginBeforeSending(values, pop3LoginDone)),
+          smtpSignIn_(values.smtpSignIn),
+          pop3SignIn_(values.pop3SignIn),
           smtpEndpoint_(serverEndpoint(smtp_.server, MailProtocol::Smtp)),
           smtpTrust_(environment.tls.trustFor(smtpEndpoint_)),
           reached_(reached) {
@@ -48,7 +50,7 @@ public:
         try {
             if (pop3_) logInToPop3(*pop3_);
             step(QStringLiteral("SMTP Connection"));
-            session.connect(smtp_, smtpTrust_);
+            connectToSmtp(session);
             step(QStringLiteral("Sending"));
             try {
                 replies = session.send(message_, sendingTime(), environment_.language, delivery_);
@@ -88,9 +90,44 @@ private:
         step(QStringLiteral("POP3 Authentification..."));
         Pop3Session session(environment_.transport());
         const auto noteTls = qScopeGuard([&] { noteTlsReached(session, pop3Endpoint_); });
-        session.connect(settings, pop3Trust_);
+        // A refused log-in closes the session; the next try opens a new one.
+        logInSignedIn(environment_.tokens, pop3SignIn_, settings.user,
+                      [&](const QString& accessToken) {
+                          Pop3Settings signedIn = settings;
+                          signedIn.accessToken = accessToken;
+                          session.connect(signedIn, pop3Trust_);
+                      });
         session.disconnect();
         onUiThread([this] { reports_.pop3LoginDone(); });
+    }
+
+    // With OAuth the log-in comes first, so that a refused token is tried again on a new
+    // connection before anything of the message goes out. A password log-in is the send's own.
+    void connectToSmtp(SmtpSession& session) {
+        if (!smtp_.useLogin || !smtpSignIn_.usesOAuth()) {
+            session.connect(smtp_, smtpTrust_);
+            return;
+        }
+        logInSignedIn(environment_.tokens, smtpSignIn_, smtp_.user,
+                      [&](const QString& accessToken) {
+                          SmtpSettings signedIn = smtp_;
+                          signedIn.accessToken = accessToken;
+                          session.connect(signedIn, smtpTrust_);
+                          try {
+                              session.authenticate();
+                          } catch (const MailError&) {
+                              disconnectQuietly(session);
+                              throw;
+                          }
+                      });
+    }
+
+    static void disconnectQuietly(SmtpSession& session) {
+        try {
+            session.disconnect();
+        } catch (const MailError&) {
+            // The refusal before it is what the user needs to see.
+        }
     }
 
     // A server is remembered once the handshake was made, even when the log-in failed after it.
@@ -117,6 +154,8 @@ private:
     OutgoingMessage message_;
     SmtpSettings smtp_;
     std::optional<Pop3Settings> pop3_;
+    SignInSettings smtpSignIn_;
+    SignInSettings pop3SignIn_;
     QString smtpEndpoint_;
     TlsTrust smtpTrust_;
     QString pop3Endpoint_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "mail/AccessTokens.h"
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
 #include "mail/RecipientReplies.h"
@@ -19,6 +20,8 @@ struct SendEnvironment {
     std::function<SendingTime()> now = sendingTimeNow;  // asked on the worker thread
     HeaderLanguage language = HeaderLanguage::Other;
     TlsMemory tls;
+    // The run's OAuth access tokens, for servers that sign in with OAuth; none: those fail.
+    AccessTokens* tokens = nullptr;
 };
 
 // What a transmission tells whoever drives it, each on the thread that started it, in order.
@@ -54,7 +57,8 @@ QString preparationStepText(SendKind kind);
 
 // One message over one SMTP connection, with the POP3 log-in first when due: the mail calls
 // run on a worker thread while this thread keeps dispatching events, and the reports reach
-// this thread between them. Servers reached over TLS are remembered; when a certificate is
+// this thread between them. A server that signs in with OAuth gets the access token, and after
+// refusing it a fresh one, once. Servers reached over TLS are remembered; when a certificate is
 // refused and the trust question is answered yes, it is stored and the transmission runs once
 // more. `refused` says what refused recipients do to the send; with StopTheSend the question
 // sendToOthers may still send it to the accepted ones. Throws WorkAbandoned when the program

@@ -117,8 +117,8 @@ QDateTime DesktopPlatform::now() {
     return QDateTime::currentDateTime();
 }
 
-void DesktopPlatform::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool DesktopPlatform::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 void DesktopPlatform::showHelp(int topic) {

@@ -14,7 +14,7 @@ public:
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QDateTime now() override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
     void showHelp(int topic) override;
     Keyring& passwordKeyring() override;
     ArrivalNotifier& arrivalNotifier() override;

@@ -235,6 +235,24 @@ TEST_F(StoredSettingsTest, StoredValuesOutsideTheirRangeAreTamed) {
     }
 }
 
+// The settings dialog holds the sign-ins it does not show, so the close writes them back.
+TEST_F(StoredSettingsTest, TheSignInsOutliveARestart) {
+    const QByteArray signIns =
+        "[SignIn]\r\nSMTP sign-in=token-command\r\nSMTP token command=tok --user a\r\n"
+        "POP3 sign-in=oauth\r\nPOP3 issuer=https://login.example.com\r\nPOP3 client "
+        "id=velkin\r\n";
+    writeSettingsFile(signIns);
+    load();
+    QFile::remove(settingsPath());
+    save();
+    const MailSettings read = readSettings(ProfileFile(settingsPath())).mail;
+    EXPECT_EQ(read.smtpSignIn.kind, SignInKind::OAuthCommand);
+    EXPECT_EQ(read.smtpSignIn.tokenCommand, QStringLiteral("tok --user a"));
+    EXPECT_EQ(read.pop3SignIn.kind, SignInKind::OAuthBrowser);
+    EXPECT_EQ(read.pop3SignIn.issuer, QStringLiteral("https://login.example.com"));
+    EXPECT_EQ(read.pop3SignIn.clientId, QStringLiteral("velkin"));
+}
+
 TEST_F(StoredSettingsTest, AStoredPeriodArmsTheRetrievalTimer) {
     writeSettingsFile("[Receptionen.]\r\nAutoRecup=3\r\n");
     load();

@@ -60,3 +60,65 @@ TEST(CheckAdvice, NamesWhatIsMissingAndWhereToFindIt) {
     }
     EXPECT_EQ(plannedSteps(closed), QStringList());
 }
+
+// Where a password is no longer the way in, or the OAuth sign-in fails, the advice says what to
+// do; an account that signs in with OAuth already gets no word of it.
+TEST(CheckAdvice, PointsToTheOAuthSignInWherePasswordsFail) {
+    struct Case {
+        const char* name;
+        ServerReport report;
+        QStringList advice;
+    };
+    const auto overTls = [](MailProtocol protocol, LoginCheck login, bool password) {
+        ServerReport report = reached(protocol, {"TOP", "UIDL"});
+        report.tlsStart = TlsStart::Implicit;
+        report.mechanisms = {"PLAIN", "LOGIN", "XOAUTH2", "OAUTHBEARER"};
+        report.login = std::move(login);
+        report.passwordLogIn = password;
+        return report;
+    };
+    const QString refusedToken =
+        QStringLiteral("The server refused the access token: 535 5.7.8 Error (invalid_token)");
+    const Case cases[] = {
+        {"password accepted where OAuth is offered",
+         overTls(MailProtocol::Smtp, {LoginResult::Accepted, {}, "LOGIN"}, true),
+         {"the server also takes OAuth (OAUTHBEARER, XOAUTH2); where the provider no longer "
+          "takes passwords, sign in with velkin auth login --smtp --issuer URL --client-id ID"}},
+        {"basic authentication switched off",
+         overTls(MailProtocol::Pop3,
+                 {LoginResult::Refused,
+                  "-ERR [AUTH] 5.7.139 Authentication unsuccessful, basic authentication is "
+                  "disabled",
+                  {}},
+                 true),
+         {"the server refuses the POP3 user name or password of the settings",
+          "the server refuses passwords for this account: sign in with OAuth (velkin auth login "
+          "--pop3 --issuer URL --client-id ID)"}},
+        {"an application password asked for",
+         overTls(MailProtocol::Smtp,
+                 {LoginResult::Refused, "534 5.7.9 Application-specific password required", {}},
+                 true),
+         {"the server refuses the SMTP user name or password of the settings",
+          "the server refuses passwords for this account: sign in with OAuth (velkin auth login "
+          "--smtp --issuer URL --client-id ID)"}},
+        {"signed in with OAuth",
+         overTls(MailProtocol::Smtp, {LoginResult::Accepted, {}, "OAUTHBEARER"}, false),
+         {}},
+        {"the access token refused",
+         overTls(MailProtocol::Smtp, {LoginResult::Refused, refusedToken, "OAUTHBEARER"}, false),
+         {"the server refuses the access token of the SMTP sign-in: check the user name and the "
+          "scopes, or sign in again"}},
+        {"the sign-in expired",
+         overTls(MailProtocol::Pop3,
+                 {LoginResult::Refused,
+                  "sign in again",
+                  {},
+                  MailError("sign in again", {}, MailFailure::SignInAgain)},
+                 false),
+         {"sign in again: velkin auth login --pop3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recommendations(c.report), c.advice);
+    }
+}

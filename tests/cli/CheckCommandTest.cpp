@@ -107,7 +107,9 @@ TEST_F(CheckCommand, ReportsWhatTheClearServersOfferAndThatTheLogInsWork) {
                                           "LOGIN, send the envelope pipelined")));
 
     EXPECT_TRUE(pop3Lines.value(1).startsWith(QStringLiteral("  greeting: +OK")));
-    EXPECT_EQ(pop3Lines.value(2), QStringLiteral("  CAPA: TOP, PIPELINING, UIDL"));
+    // The SASL line Dovecot lists, which the log-in by password does not need.
+    EXPECT_EQ(pop3Lines.value(2),
+              QStringLiteral("  CAPA: TOP, PIPELINING, UIDL, SASL PLAIN LOGIN"));
     EXPECT_EQ(pop3Lines.value(3), QStringLiteral("  not offered: STLS"));
     EXPECT_TRUE(pop3Lines.contains(QStringLiteral("  log-in: accepted")));
     EXPECT_EQ(pop3Lines

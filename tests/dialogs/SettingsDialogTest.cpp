@@ -13,6 +13,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "tests/support/Controls.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/Look.h"
 
 namespace {
@@ -261,6 +262,41 @@ TEST_F(SettingsDialogTest, FieldsFollowTheTabOrderAndHaveSpokenNames) {
     }
     names.removeDuplicates();
     EXPECT_EQ(names.size(), order.size() - 1) << "two fields would sound alike";
+}
+
+}  // namespace
+
+namespace {
+
+// The one control added for the OAuth sign-in takes room no other control used: each stands where
+// it stood without it. It asks for the sign-in dialog.
+TEST_F(SettingsDialogTest, TheSignInButtonMovesNoOtherControl) {
+    dialog.show();
+    auto* button = control<QPushButton>(&dialog, "signInButton");
+    const auto places = [&] {
+        QStringList places;
+        for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+            if (widget == button || !widget->isVisible()) continue;
+            const QPoint at = widget->mapTo(&dialog, QPoint(0, 0));
+            places << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                          .arg(widget->metaObject()->className(), widget->objectName())
+                          .arg(at.x())
+                          .arg(at.y())
+                          .arg(widget->width())
+                          .arg(widget->height());
+        }
+        return places;
+    };
+    const QStringList with = places();
+    button->hide();
+    for (QLayout* layout : dialog.findChildren<QLayout*>()) layout->activate();
+    EXPECT_EQ(places(), with);
+    button->show();
+
+    int requests = 0;
+    QObject::connect(&dialog, &SettingsDialog::signInRequested, [&] { ++requests; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(requests, 1);
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ QDateTime FakePlatform::now() {
     return fixedNow.isValid() ? fixedNow : QDateTime::currentDateTime();
 }
 
-void FakePlatform::openUrl(const QUrl& url) {
+bool FakePlatform::openUrl(const QUrl& url) {
     openedUrls << url;
+    if (urlsOpen && whenUrlOpened) whenUrlOpened(url);
+    return urlsOpen;
 }
 
 void FakePlatform::showHelp(int topic) {

@@ -40,6 +40,9 @@ public:
     QString nextSaveFileName;
     QString nextOpenFileName;
     QDateTime fixedNow;  // invalid: the real clock
+    // Whether a link or page "opens"; then `whenUrlOpened` runs with it.
+    bool urlsOpen = true;
+    std::function<void(const QUrl&)> whenUrlOpened;
     // The keyring the program uses; by default none answers.
     AbsentKeyring absentKeyring;
     Keyring* keyring = &absentKeyring;
@@ -66,7 +69,7 @@ public:
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QDateTime now() override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
     void showHelp(int topic) override;
     Keyring& passwordKeyring() override { return *keyring; }
     ArrivalNotifier& arrivalNotifier() override { return *notifier; }

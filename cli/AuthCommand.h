@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// velkin auth login|status|logout [--smtp|--pop3] [--issuer URL --client-id ID ...]
+int runAuth(const QStringList& arguments);
