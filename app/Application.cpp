@@ -13,6 +13,7 @@
 
 #include "addressbook/AddressBookPanel.h"
 #include "addressbook/GroupEditor.h"
+#include "app/ServerSearch.h"
 #include "composer/ComposerWindow.h"
 #include "core/AppInfo.h"
 #include "core/DataFile.h"
@@ -100,11 +101,13 @@ Application::Application()
       desk_(std::make_unique<ReceptionDesk>()),
       signIn_(std::make_unique<SignInDialog>()),
       passwords_(std::make_unique<StoredPasswords>(platform().passwordKeyring())),
-      accessTokens_(std::make_unique<AccessTokens>(platform().passwordKeyring())) {
+      accessTokens_(std::make_unique<AccessTokens>(platform().passwordKeyring())),
+      serverSearch_(std::make_unique<ServerSearch>()) {
     wire();
 }
 
 Application::~Application() {
+    serverSearch_.reset();
     trayIcon_.reset();
     passwords_.reset();
     signIn_.reset();
@@ -149,6 +152,7 @@ void Application::wire() {
     connect(passwords_.get(), &StoredPasswords::fetched, settings_.get(),
             &SettingsDialog::fillEmptyPasswords);
     wireArrivals();
+    wireServerDiscovery();
 }
 
 void Application::showReceptionDesk() {
@@ -288,6 +292,7 @@ bool Application::shutdown() {
     if (shutdownDone_) return true;
     if (shutdownRunning_) return false;
     shutdownRunning_ = true;
+    serverSearch_->stop();
     abandonOffThreadWork();
     const StoredSettings settings = currentSettings();
     try {

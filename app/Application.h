@@ -14,6 +14,7 @@ class ComposerWindow;
 class GroupEditor;
 class ProgressBox;
 class ReceptionDesk;
+class ServerSearch;
 class SettingsDialog;
 class SignInDialog;
 class StoredPasswords;
@@ -37,6 +38,8 @@ public:
     AboutBox* aboutBox() const { return about_.get(); }
     ProgressBox* progressBox() const { return progress_.get(); }
     ReceptionDesk* receptionDesk() const { return desk_.get(); }
+    // The search behind the settings dialog's "Find the servers for this address".
+    ServerSearch* serverSearch() const { return serverSearch_.get(); }
 
     // Makes the folder of the settings and data files when it is missing. When it cannot be made,
     // shows why and gives false: the program must not start, since no close could write the
@@ -54,7 +57,8 @@ public:
 
 private:
     void wire();
-    void wireArrivals();  // ArrivalWiring.cpp
+    void wireArrivals();         // ArrivalWiring.cpp
+    void wireServerDiscovery();  // ServerDiscoveryWiring.cpp
     void showReceptionDesk();
     void showSignIn();
     void firstShow();
@@ -77,6 +81,7 @@ private:
     // The OAuth access tokens of the run's sends and retrievals, and the refresh tokens' keeper.
     std::unique_ptr<AccessTokens> accessTokens_;
     std::unique_ptr<UnseenTrayIcon> trayIcon_;  // only where the desktop has a tray
+    std::unique_ptr<ServerSearch> serverSearch_;
 
     // Data files not read whole at start that were not copied aside, or of which nothing was
     // loaded: nothing overwrites what they hold.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "mail/HeaderReading.h"
+#include "mail/MailError.h"
 #include "mail/Pop3Session.h"
 #include "receiving/VelkinRetrieval.h"
 #include "tests/support/MailServers.h"
@@ -58,6 +59,18 @@ Timing timingOf(const std::function<void()>& work) {
     clock.start();
     work();
     return {clock.nsecsElapsed() / 1e6, processCpuMs() - cpuBefore};
+}
+
+bool ranThrough(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const MailError& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    return false;
 }
 
 double median(QList<double> values) {

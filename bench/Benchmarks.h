@@ -34,6 +34,9 @@ struct Timing {
     double cpuMs = 0;
 };
 Timing timingOf(const std::function<void()>& work);
+// Runs `work`; a failure it throws (a mail dialogue's, with its text, or any other) is printed on
+// standard error. True when it ran through.
+bool ranThrough(const std::function<void()>& work);
 double median(QList<double> values);
 
 // Reads "N [REPETITIONS]" (REPETITIONS defaulting to defaultRepetitions), both at least 1;

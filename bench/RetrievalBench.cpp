@@ -10,7 +10,6 @@
 #include "bench/Benchmarks.h"
 #include "core/SafeFile.h"
 #include "mail/HeaderReading.h"
-#include "mail/MailError.h"
 #include "receiving/ReceivedEntry.h"
 #include "receiving/ReceivedListFile.h"
 #include "receiving/ReceivedListModel.h"
@@ -92,7 +91,8 @@ int runRetrievalBenchmark(const QStringList& args) {
     QList<double> reading;
     QList<double> whole;
     QList<double> gaps;
-    try {
+    bool countsRight = true;
+    const bool ran = ranThrough([&] {
         for (int run = 1; run <= repetitions; ++run) {
             bare << millisecondsOf([&] { readWithBareClient(port, address, count); });
             int readVelkins = 0;
@@ -115,16 +115,12 @@ int runRetrievalBenchmark(const QStringList& args) {
             if (readVelkins != velkins || desk.list.rowCount() != velkins) {
                 std::fprintf(stderr, "found %d and %d velkins, %lld expected\n", readVelkins,
                              desk.list.rowCount(), qint64(velkins));
-                return 1;
+                countsRight = false;
+                return;
             }
         }
-    } catch (const MailError& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    });
+    if (!ran || !countsRight) return 1;
     const double ratio = median(whole) / median(bare);
     const double longestGap = *std::max_element(gaps.cbegin(), gaps.cend());
     std::printf(

@@ -118,6 +118,7 @@ QString failureAdvice(const ServerReport& report) {
                 .arg(report.endpoint);
         case MailFailure::TlsRefused:
         case MailFailure::NoSecureLogIn:
+        case MailFailure::RecipientsRefused:  // the check sends nothing
         case MailFailure::SignInAgain:
         case MailFailure::Other:
             break;

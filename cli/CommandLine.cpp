@@ -8,6 +8,7 @@
 #include "cli/FetchCommand.h"
 #include "cli/ProgramStart.h"
 #include "cli/SendCommand.h"
+#include "cli/SetupCommand.h"
 #include "core/Paths.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 QString programUsage() {
     return QStringLiteral(
         "Usage: velkin [--data-dir DIR] [mailto:LINK]\n"
-        "       velkin [--data-dir DIR] send|fetch|check [options]   (each with its own --help)\n"
+        "       velkin [--data-dir DIR] send|fetch|check|setup [options]   (each with its own "
+        "--help)\n"
         "       velkin [--data-dir DIR] auth login|status|logout [options]\n"
         "       velkin --help | --help-all | --version");
 }
@@ -29,6 +31,7 @@ constexpr SubCommand kSubCommands[] = {
     {"send", runSend},
     {"fetch", runFetch},
     {"check", runCheck},
+    {"setup", runSetup},
     {"auth", runAuth},
 };
 
@@ -77,6 +80,8 @@ QString programHelp() {
                "  --quiet on send and fetch: nothing on standard error unless something "
                "fails\n"
                "  check   report what the SMTP and POP3 servers offer\n"
+               "  setup   find the servers of an address (--apply: write them into the "
+               "settings)\n"
                "  auth    sign in with OAuth (login), see how each server logs in (status), "
                "forget the sign-in (logout)\n\n") +
            exitStatusTable() +
@@ -96,8 +101,9 @@ QString exitStatusTable() {
         "  69  server unreachable, its certificate or secure connection refused, a password or\n"
         "      access token that would go in the clear, a password or OAuth sign-in left to the\n"
         "      keyring, which cannot be reached, or an authorization server that cannot be\n"
-        "      reached; without a command: no display\n"
-        "  73  the received list file could not be written (fetch --merge)\n"
+        "      reached; setup: a server not found; without a command: no display\n"
+        "  73  the received list file could not be written (fetch --merge), or the settings\n"
+        "      file (setup --apply)\n"
         "  75  time-out or other temporary failure (a 4xx reply, a token command that did not\n"
         "      finish); without a command: the run open on the data folder did not answer\n"
         "  77  log-in refused (the server's reason for a refused access token follows); an\n"

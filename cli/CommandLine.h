@@ -4,7 +4,7 @@
 
 struct ProgramStart;
 
-// The commands that run without a window: "send", "fetch", "check".
+// The commands that run without a window: "send", "fetch", "check", "setup".
 bool isCommandName(const QString& argument);
 
 // Runs a start other than the windows' (a command, the help, the version, a mistake in the line)

@@ -22,6 +22,9 @@ int exitCodeOf(const MailError& error) {
             return EX_UNAVAILABLE;
         case MailFailure::HostNotFound:
             return EX_NOHOST;
+        case MailFailure::RecipientsRefused:
+            // Its line is a lasting refusal's when there is one.
+            return error.serverLine().startsWith(QLatin1Char('4')) ? EX_TEMPFAIL : EX_NOUSER;
         case MailFailure::SignInAgain:
             return EX_NOPERM;
         case MailFailure::Other:

@@ -10,9 +10,11 @@
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
+#include "cli/RecipientsJson.h"
 #include "core/AppInfo.h"
 #include "core/GroupsFile.h"
 #include "core/Paths.h"
+#include "sending/RecipientsReport.h"
 #include "sending/SendingRules.h"
 #include "sending/VelkinTransmission.h"
 
@@ -80,7 +82,9 @@ int runSend(const QStringList& arguments) {
                        "(several addresses, or groups of the groups file).\n"
                        "The text follows \"--\": trimmed, at most 100 characters; \"-- -\" "
                        "reads it from standard input (one line).\n"
-                       "Nothing is written on success."));
+                       "Nothing is written on success. When the server refuses recipients, "
+                       "each is named on standard error with its line and the exit status is "
+                       "67; nothing is sent unless --partial."));
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption urgent(QStringLiteral("urgent"), QStringLiteral("Mark it urgent."));
     const QCommandLineOption bcc(QStringLiteral("bcc"),
@@ -90,12 +94,26 @@ int runSend(const QStringList& arguments) {
     const QCommandLineOption group(QStringLiteral("group"),
                                    QStringLiteral("Add the addresses of the group NAME."),
                                    QStringLiteral("NAME"));
-    parser.addOptions({urgent, bcc, noSignature, group});
+    const QCommandLineOption partial(
+        QStringLiteral("partial"),
+        QStringLiteral("When the server refuses some recipients, send to the accepted ones all "
+                       "the same (the exit status is 67 still)."));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("text (the default) or json: the server's reply to each recipient as a "
+                       "JSON array on standard output."),
+        QStringLiteral("FORMAT"), QStringLiteral("text"));
+    parser.addOptions({urgent, bcc, noSignature, group, partial, format});
     options.offerQuiet();
     parser.addPositionalArgument(QStringLiteral("ADDRESS..."), QStringLiteral("The recipients."));
     parser.addPositionalArgument(QStringLiteral("-- TEXT"), QStringLiteral("The velkin's text."));
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
 
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        printError(QStringLiteral("Unknown format \"%1\": text or json.").arg(formatName));
+        return EX_USAGE;
+    }
     if (options.afterDashes().isNull()) {
         printError(QStringLiteral("The text must follow \"--\"; see velkin send --help."));
         return EX_USAGE;
@@ -179,11 +197,22 @@ int runSend(const QStringList& arguments) {
     };
     reports.step(appinfo::kTitle);
     reports.step(preparationStepText(kind));
-    const TransmissionOutcome outcome = transmitVelkin(kind, values, false, reports, environment);
+    const TransmissionOutcome outcome =
+        transmitVelkin(kind, values, false, reports, environment,
+                       parser.isSet(partial) ? RefusedRecipients::SendToTheOthers
+                                             : RefusedRecipients::StopTheSend);
+    if (formatName == QLatin1String("json") && !outcome.recipients.isEmpty())
+        printLine(recipientsAsJson(outcome.recipients));
     if (outcome.failure) {
         printError(outcome.failure->text());
         return exitCodeOf(*outcome.failure);
     }
     if (!outcome.notRemembered.isEmpty()) printError(outcome.notRemembered);
+    if (anyRefused(outcome.recipients)) {
+        printError(sentToSomeHeading(outcome.recipients) + QStringLiteral(":\n") +
+                   refusedRecipientLines(outcome.recipients).join(QLatin1Char('\n')));
+        // The status a script would have had, had nothing been sent: not all got it.
+        return exitCodeOf(RecipientsRefused(outcome.recipients));
+    }
     return EX_OK;
 }

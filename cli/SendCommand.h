@@ -2,5 +2,6 @@
 
 #include <QStringList>
 
-// velkin send [--urgent] [--bcc] [--no-signature] [--group NAME]... ADDRESS... -- TEXT
+// velkin send [--urgent] [--bcc] [--no-signature] [--partial] [--format text|json]
+//             [--group NAME]... ADDRESS... -- TEXT
 int runSend(const QStringList& arguments);

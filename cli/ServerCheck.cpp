@@ -3,6 +3,7 @@
 #include "mail/AccessTokens.h"
 #include "mail/OAuthSasl.h"
 #include "mail/Pop3Session.h"
+#include "mail/ServerProbe.h"
 #include "mail/SmtpSession.h"
 #include "receiving/SeenIds.h"
 
@@ -27,25 +28,21 @@ ServerReport newReport(MailProtocol protocol, const QString& field) {
 }
 
 // Where TLS is missing (or nothing answered), the first of the usual TLS ports that gives it.
-template <typename OffersTls>
-void lookForSecureAlternative(ServerReport& report, const CheckConnection& connection,
-                              OffersTls offersTls) {
+void lookForSecureAlternative(ServerReport& report, const CheckConnection& connection) {
     // Other ports of a host whose name is not found, or that refused the session, give nothing.
     const MailFailure failure = report.failure ? report.failure->failure() : MailFailure::Other;
     const bool unreachable =
         failure == MailFailure::Unreachable || failure == MailFailure::TimedOut;
     if (report.tls || (report.failure && !unreachable)) return;
     for (const QString& field : connection.alternatives) {
-        try {
-            if (offersTls(field)) {
-                report.secureAlternative = field;
-                report.secureAlternativeStart =
-                    parseServerAddress(field, report.protocol).implicitTls ? TlsStart::Implicit
-                                                                           : TlsStart::Upgrade;
-                return;
-            }
-        } catch (const MailError&) {
-            // Nothing usable there; the next one may do.
+        if (probeServer(field, report.protocol, connection.trust,
+                        makeSocketTransport(connection.alternativeTimeoutMs))
+                .secure) {
+            report.secureAlternative = field;
+            report.secureAlternativeStart = parseServerAddress(field, report.protocol).implicitTls
+                                                ? TlsStart::Implicit
+                                                : TlsStart::Upgrade;
+            return;
         }
     }
 }
@@ -115,13 +112,7 @@ ServerReport smtpReport(const QString& field, const CheckCredentials& credential
     report.extensions = session.extensions();
     report.offeredUpgrade = session.offeredStartTls();
 
-    lookForSecureAlternative(report, connection, [&](const QString& alternative) {
-        SmtpSession probe(makeSocketTransport(connection.alternativeTimeoutMs));
-        probe.connect({alternative, false, {}, {}}, connection.trust);
-        const bool secure = probe.secure();
-        probe.disconnect();
-        return secure;
-    });
+    lookForSecureAlternative(report, connection);
     return report;
 }
 
@@ -132,7 +123,7 @@ UniqueIdsCheck checkUniqueIds(Pop3Session& session) {
         check.messages = session.messageCount();
         if (const auto listing = session.uniqueIds(check.messages)) {
             check.offered = true;
-            check.unique = int(trustedIds(check.messages, *listing).idOf.size());
+            check.unique = int(trustedIds(check.messages, *listing).trustedCount());
         }
     } catch (const MailError& error) {
         check.failure = error.text();
@@ -181,13 +172,7 @@ ServerReport pop3Report(const QString& field, const CheckCredentials& credential
     }
     report.greeting = session.greeting();
 
-    lookForSecureAlternative(report, connection, [&](const QString& alternative) {
-        Pop3Session probe(makeSocketTransport(connection.alternativeTimeoutMs));
-        probe.open({alternative, {}, {}}, connection.trust);
-        const bool secure = probe.secure();
-        probe.disconnect();
-        return secure;
-    });
+    lookForSecureAlternative(report, connection);
     return report;
 }
 
@@ -250,10 +235,6 @@ QStringList secureAlternatives(const QString& field, MailProtocol protocol,
     for (const quint16 port : ports)
         if (port != where.port) fields.append(endpointText({where.host, port}));
     return fields;
-}
-
-QString protocolName(MailProtocol protocol) {
-    return protocol == MailProtocol::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP3");
 }
 
 QString listedLine(const ServerReport& report, QLatin1String name) {

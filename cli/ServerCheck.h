@@ -86,8 +86,6 @@ ServerReport checkSmtpServer(const QString& field, const CheckCredentials& crede
 ServerReport checkPop3Server(const QString& field, const CheckCredentials& credentials,
                              const CheckConnection& connection);
 
-// "SMTP" or "POP3".
-QString protocolName(MailProtocol protocol);
 // The line of the report's list that names `name`, letter case ignored ("SIZE 10240000"); null
 // when none does.
 QString listedLine(const ServerReport& report, QLatin1String name);

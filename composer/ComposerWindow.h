@@ -101,6 +101,11 @@ private:
     void buildTextAids(QWidget* area);
     void showSubjectPreview();
     void send(SendKind kind);
+    QStringList recipientEntries() const;
+    // The report of a list send takes refused entries off the list, each once, and puts them
+    // back as they were.
+    void takeOffRecipients(const QStringList& entries);
+    void putBackRecipients(const QStringList& entries);
 
     // Frame buttons.
     void showSettings();

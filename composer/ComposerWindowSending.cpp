@@ -4,8 +4,10 @@
 #include <QLocale>
 
 #include "composer/ComposerWindow.h"
+#include "composer/RecipientsReportDialog.h"
 #include "composer/SendChoreography.h"
 #include "core/Platform.h"
+#include "sending/RecipientsReport.h"
 #include "ui/Look.h"
 #include "ui/ProgressBox.h"
 
@@ -20,8 +22,7 @@ public:
         SendValues values;
         values.text = composer_.velkinText_->text();
         values.address = composer_.addressField_->text();
-        for (int i = 0; i < composer_.recipientsList_->count(); ++i)
-            values.recipients << composer_.recipientsList_->item(i)->text();
+        values.recipients = composer_.recipientEntries();
         values.urgent = composer_.urgentBox_->isChecked();
         values.hideRecipients = composer_.hideRecipientsBox_->isChecked();
         values.hideSig = composer_.hideSignatureBox_->isChecked();
@@ -55,6 +56,21 @@ public:
     void showMessage(const QString& text) override { platform().message(&composer_, text); }
     void showError(const QString& text) override { platform().showError(&composer_, text); }
 
+    void showRecipientsReport(const QString& heading,
+                              const QList<RecipientReply>& recipients) override {
+        RecipientsReportDialog report(heading, recipients, &composer_);
+        const QStringList refused = refusedListEntries(composer_.recipientEntries(), recipients);
+        report.setRemovable(!refused.isEmpty());
+        QObject::connect(&report, &RecipientsReportDialog::refusedOffTheList, &composer_,
+                         [this, refused](bool off) {
+                             if (off)
+                                 composer_.takeOffRecipients(refused);
+                             else
+                                 composer_.putBackRecipients(refused);
+                         });
+        platform().execModal(&report);
+    }
+
 private:
     ComposerWindow& composer_;
 };
@@ -79,4 +95,27 @@ void ComposerWindow::sendToAddress() {
 
 void ComposerWindow::sendToList() {
     send(SendKind::List);
+}
+
+QStringList ComposerWindow::recipientEntries() const {
+    QStringList entries;
+    for (int i = 0; i < recipientsList_->count(); ++i) entries << recipientsList_->item(i)->text();
+    return entries;
+}
+
+void ComposerWindow::takeOffRecipients(const QStringList& entries) {
+    for (const QString& entry : entries) {
+        for (int i = 0; i < recipientsList_->count(); ++i) {
+            if (recipientsList_->item(i)->text() == entry) {
+                delete recipientsList_->takeItem(i);
+                break;
+            }
+        }
+    }
+    updateResetButton();
+}
+
+void ComposerWindow::putBackRecipients(const QStringList& entries) {
+    recipientsList_->addItems(entries);
+    updateResetButton();
 }

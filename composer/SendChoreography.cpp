@@ -2,6 +2,18 @@
 
 #include "core/AppInfo.h"
 #include "core/OffThread.h"
+#include "sending/RecipientsReport.h"
+
+namespace {
+
+// A list send whose refused recipients the report tells of: sent to the others, or to none
+// because of them (not one stopped for another reason).
+bool reportsRecipients(SendKind kind, const TransmissionOutcome& outcome) {
+    return kind == SendKind::List && anyRefused(outcome.recipients) &&
+           (!outcome.failure || outcome.failure->failure() == MailFailure::RecipientsRefused);
+}
+
+}  // namespace
 
 void sendFromComposer(SendKind kind, ComposerSendControls& controls,
                       const SendEnvironment& environment) {
@@ -30,6 +42,10 @@ void sendFromComposer(SendKind kind, ComposerSendControls& controls,
         reports.step = [&controls](const QString& text) { controls.setStepText(text); };
         reports.trust = [&controls](const QString& question) { return controls.confirm(question); };
         reports.pop3LoginDone = [&controls] { controls.setPop3LoginDone(); };
+        if (!oneAddress)
+            reports.sendToOthers = [&controls](const QList<RecipientReply>& replies) {
+                return controls.confirm(sendToOthersQuestion(replies));
+            };
         outcome = transmitVelkin(kind, values, controls.pop3LoginDone(), reports, environment);
     } catch (const WorkAbandoned&) {
         controls.hideProgress();  // the program is ending: nothing more to tell
@@ -45,7 +61,8 @@ void sendFromComposer(SendKind kind, ComposerSendControls& controls,
         controls.setComposerEnabled(true);
         controls.hideProgress();
     }
-    if (!outcome.failure)
+    const bool reported = reportsRecipients(kind, outcome);
+    if (!outcome.failure && !reported)
         controls.showMessage(oneAddress ? QStringLiteral("Velkin sent!")
                                         : QStringLiteral("Message(s) sent!"));
     if (oneAddress) {
@@ -54,8 +71,13 @@ void sendFromComposer(SendKind kind, ComposerSendControls& controls,
         controls.setSendToListEnabled(true);
         controls.reapplySendRule();
     }
-    if (outcome.failure)
+    if (reported)
+        controls.showRecipientsReport((outcome.failure ? nothingSentHeading(outcome.recipients)
+                                                       : sentToSomeHeading(outcome.recipients)) +
+                                          QLatin1Char('.'),
+                                      outcome.recipients);
+    else if (outcome.failure)
         controls.showError(outcome.failure->text());
-    else if (!outcome.notRemembered.isEmpty())
+    if (!outcome.failure && !outcome.notRemembered.isEmpty())
         controls.showError(outcome.notRemembered);
 }

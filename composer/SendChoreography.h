@@ -29,10 +29,17 @@ public:
     virtual void setPop3LoginDone() = 0;
     virtual void showMessage(const QString& text) = 0;
     virtual void showError(const QString& text) = 0;
+    // After a list send with refused recipients, in place of its message or error: `heading`
+    // says what became of the velkin; one row per recipient. The refused ones may be taken off
+    // the recipients list there.
+    virtual void showRecipientsReport(const QString& heading,
+                                      const QList<RecipientReply>& recipients) = 0;
 };
 
 // "> &Send" and "> Send to lis&t" as the composer shows them: the check, the confirmation, the
 // composer disabled under the progress box, the transmission, then the outcome and the
-// composer given back.
+// composer given back. When the server refuses some recipients of a list and accepts others,
+// the user is asked whether to send to those; the question comes once the SMTP session has
+// ended, so it may wait as long as the user likes.
 void sendFromComposer(SendKind kind, ComposerSendControls& controls,
                       const SendEnvironment& environment);

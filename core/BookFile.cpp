@@ -18,8 +18,6 @@ void writeBookFile(const QString& path, const QStringList& addresses) {
 void saveBookFile(const QString& path, const QStringList& loaded, const QStringList& addresses) {
     updateDataFile(path, [&](const std::optional<QByteArray>& current) {
         if (!current) return writeLineText(addresses);
-        if (const QString unread = unreadLineTextPart(*current); !unread.isEmpty())
-            throw DataFileError(path, unread);
         return writeLineText(mergedWithDisk(loaded, addresses, readLineText(*current),
                                             [](const QString& address) { return address; }));
     });

@@ -17,9 +17,7 @@ void saveGroupsFile(const QString& path, const QList<TextNode>& loaded,
                     const QList<TextNode>& groups) {
     updateDataFile(path, [&](const std::optional<QByteArray>& current) {
         if (!current) return writeTreeText(groups);
-        const TreeTextResult onDisk = readTreeText(*current);
-        if (!onDisk.error.isEmpty()) throw DataFileError(path, onDisk.error);
-        return writeTreeText(mergedWithDisk(loaded, groups, onDisk.roots,
+        return writeTreeText(mergedWithDisk(loaded, groups, readTreeText(*current).roots,
                                             [](const TextNode& group) { return group.text; }));
     });
 }

@@ -46,10 +46,9 @@ void syncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-QString writeFileSafely(const QString& path, const QByteArray& bytes,
-                        QFileDevice::Permissions permissions) {
+// The temporary file and the rename of both writes; `waitForDisk` adds the syncs.
+QString writeFileWhole(const QString& path, const QByteArray& bytes,
+                       QFileDevice::Permissions permissions, bool waitForDisk) {
     // A link stays a link: its target gets the new bytes.
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
@@ -63,10 +62,11 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes,
         QFile::encodeName(folder + QLatin1String("/.") + QFileInfo(target).fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return failure(errno);
-    // Every byte must have reached the disk before the original is replaced: a full disk or an
-    // I/O error shows here, not as an empty or cut file after the rename.
-    bool written =
-        ::fchmod(fd, modeOf(permissions)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // Every byte must be written (and, waiting for the disk, have reached it) before the
+    // original is replaced: a full disk or an I/O error shows here, not as an empty or cut file
+    // after the rename.
+    bool written = ::fchmod(fd, modeOf(permissions)) == 0 && writeAll(fd, bytes) &&
+                   (!waitForDisk || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -80,6 +80,18 @@ QString writeFileSafely(const QString& path, const QByteArray& bytes,
         ::unlink(temporary.constData());
         return failure(error);
     }
-    syncFolder(QFile::encodeName(folder));
+    if (waitForDisk) syncFolder(QFile::encodeName(folder));
     return {};
+}
+
+}  // namespace
+
+QString writeFileSafely(const QString& path, const QByteArray& bytes,
+                        QFileDevice::Permissions permissions) {
+    return writeFileWhole(path, bytes, permissions, true);
+}
+
+QString writeFileWithoutSync(const QString& path, const QByteArray& bytes,
+                             QFileDevice::Permissions permissions) {
+    return writeFileWhole(path, bytes, permissions, false);
 }

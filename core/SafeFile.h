@@ -12,3 +12,10 @@
 QString writeFileSafely(const QString& path, const QByteArray& bytes,
                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
                                                                QFileDevice::WriteOwner);
+
+// The same without waiting for the disk, for a file whose loss costs only work done again: still
+// whole, the old file or the new one whatever happens to the program, but a power cut soon after
+// may leave the old one, or an empty one. Syncing takes tens of milliseconds on a busy disk.
+QString writeFileWithoutSync(const QString& path, const QByteArray& bytes,
+                             QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
+                                                                    QFileDevice::WriteOwner);

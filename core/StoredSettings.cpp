@@ -23,6 +23,8 @@ QString columnWidthKey(int column) {
 struct Binding {
     std::function<void(const ProfileFile&, StoredSettings&)> read;
     std::function<void(ProfileFile&, StoredSettings&)> write;
+    // Whether two settings hold the same value for the key.
+    std::function<bool(StoredSettings&, StoredSettings&)> same;
 };
 
 template <class T>
@@ -34,12 +36,17 @@ Field<T> field(Part StoredSettings::*part, T Part::*member) {
     return [=](StoredSettings& s) -> T& { return (s.*part).*member; };
 }
 
+template <class T>
+std::function<bool(StoredSettings&, StoredSettings&)> sameIn(Field<T> field) {
+    return [=](StoredSettings& a, StoredSettings& b) { return field(a) == field(b); };
+}
+
 Binding textKey(const QString& section, const QString& key, Field<QString> field) {
-    return {
-        [=](const ProfileFile& file, StoredSettings& s) {
-            field(s) = file.readString(section, key, QString());
-        },
-        [=](ProfileFile& file, StoredSettings& s) { file.writeString(section, key, field(s)); }};
+    return {[=](const ProfileFile& file, StoredSettings& s) {
+                field(s) = file.readString(section, key, QString());
+            },
+            [=](ProfileFile& file, StoredSettings& s) { file.writeString(section, key, field(s)); },
+            sameIn(field)};
 }
 
 // Stored scrambled; an empty stored value stays an empty password.
@@ -51,14 +58,16 @@ Binding passwordKey(const QString& key, Field<QString> field, quint16 seed) {
             },
             [=](ProfileFile& file, StoredSettings& s) {
                 file.writeBytes(kMessageSection, key, scrambling::storedPassword(field(s), seed));
-            }};
+            },
+            sameIn(field)};
 }
 
 Binding flagKey(const QString& section, const QString& key, Field<bool> field, bool def) {
     return {[=](const ProfileFile& file, StoredSettings& s) {
                 field(s) = file.readBool(section, key, def);
             },
-            [=](ProfileFile& file, StoredSettings& s) { file.writeBool(section, key, field(s)); }};
+            [=](ProfileFile& file, StoredSettings& s) { file.writeBool(section, key, field(s)); },
+            sameIn(field)};
 }
 
 Binding integerKey(const QString& section, const QString& key, Field<int> field, int def) {
@@ -66,7 +75,8 @@ Binding integerKey(const QString& section, const QString& key, Field<int> field,
         [=](const ProfileFile& file, StoredSettings& s) {
             field(s) = file.readInteger(section, key, def);
         },
-        [=](ProfileFile& file, StoredSettings& s) { file.writeInteger(section, key, field(s)); }};
+        [=](ProfileFile& file, StoredSettings& s) { file.writeInteger(section, key, field(s)); },
+        sameIn(field)};
 }
 
 // Every key of both sections, in the order they are read and written.
@@ -195,6 +205,16 @@ void writeSignIns(ProfileFile& file, const MailSettings& mail) {
     file.update([&](ProfileFile& current) {
         current.writeInteger(kMessageSection, kSmtpAccessKey, mail.smtpAccess);
         for (const Binding& binding : signInBindings()) binding.write(current, values);
+    });
+}
+
+void writeChangedSettings(ProfileFile& file, const StoredSettings& before,
+                          const StoredSettings& after) {
+    StoredSettings old = before;
+    StoredSettings values = after;
+    file.update([&](ProfileFile& current) {
+        for (const Binding& binding : bindings())
+            if (!binding.same(old, values)) binding.write(current, values);
     });
 }
 

@@ -42,6 +42,10 @@ StoredSettings readSettings(const ProfileFile& file);
 // (what another process wrote meanwhile stays); when it fails (ProfileWriteError) the file stays
 // as it was.
 void writeSettings(ProfileFile& file, const StoredSettings& settings);
+// Only the keys whose values differ between `before` and `after`, with the values of `after`, in
+// one whole-file write as above: every other line of the file stays as it is.
+void writeChangedSettings(ProfileFile& file, const StoredSettings& before,
+                          const StoredSettings& after);
 
 // How each server is logged in to (the SMTP access mode and both sign-ins) and nothing else, on
 // top of the file as it stands, for a command that signs in. Throws ProfileWriteError.

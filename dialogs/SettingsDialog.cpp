@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/Platform.h"
+#include "dialogs/ServerFinder.h"
 #include "ui/Look.h"
 #include "ui/OneLineField.h"
 #include "ui/ScreenCentre.h"
@@ -154,6 +155,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     grid->addWidget(charsetList_, row++, 2);
     // In the room left below, so that no control above it moves.
     grid->addWidget(announceBox_, row++, 0, 1, 3);
+    // And in the last of that room, down to the bottom strip.
+    grid->setContentsMargins(10, 8, 10, 0);
+    serverFinder_ = new ServerFinder(fields);
+    serverFinder_->follow(senderAddressField_, smtpServerField_, pop3ServerField_);
+    grid->addWidget(serverFinder_, row++, 0, 1, 3, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
 
     titleStrip_ = new look::TitleStrip(body);
@@ -188,8 +194,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     setTabOrder(pop3PasswordField_, confirmBox_);
     setTabOrder(confirmBox_, charsetList_);
     setTabOrder(charsetList_, announceBox_);
-    // Last, so the fields keep their order.
     setTabOrder(announceBox_, signInButton_);
+    setTabOrder(signInButton_, serverFinder_);
 
     connect(signInButton_, &QPushButton::clicked, this, &SettingsDialog::signInRequested);
     connect(helpButton_, &QPushButton::clicked, this, &SettingsDialog::showHelp);

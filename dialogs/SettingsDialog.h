@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class ServerFinder;
 
 namespace look {
 class FlatButton;
@@ -30,6 +31,8 @@ public:
     // the access mode of SMTP authentication, without which no SMTP log-in is made.
     void setSignIns(const SignInSettings& smtp, const SignInSettings& pop3);
     void setStripCaption(const QString& caption);
+    // "Find the servers for this address", which the application answers.
+    ServerFinder* serverFinder() const { return serverFinder_; }
 
 signals:
     // The sign-in button: the sign-in dialog is due.
@@ -56,6 +59,7 @@ private:
     QCheckBox* confirmBox_ = nullptr;
     QComboBox* charsetList_ = nullptr;
     QCheckBox* announceBox_ = nullptr;  // a desktop notice for velkins that arrive unwatched
+    ServerFinder* serverFinder_ = nullptr;
     look::FlatButton* signInButton_ = nullptr;  // opens the sign-in dialog
     look::TitleStrip* titleStrip_ = nullptr;
     look::FlatButton* helpButton_ = nullptr;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
 constexpr int kMaxHeaderLines = 100;
 
 QString unreadableText(const QUrl& url, const QString& what) {
@@ -23,13 +22,13 @@ bool namesLoopback(const QString& host) {
     return address.setAddress(host) && address.isLoopback();
 }
 
-// Where the URL leads; plain http only to a loopback address.
-HostPort endpointOf(const QUrl& url, bool& secure) {
+// Where the URL leads; plain http only to a loopback address, unless allowed.
+HostPort endpointOf(const QUrl& url, bool clearAllowed, bool& secure) {
     const QString scheme = url.scheme().toLower();
     secure = scheme == QLatin1String("https");
     if (!url.isValid() || url.host().isEmpty() || (!secure && scheme != QLatin1String("http")))
         throw MailError(QStringLiteral("Not a usable web address: %1").arg(url.toDisplayString()));
-    if (!secure && !namesLoopback(url.host()))
+    if (!secure && !clearAllowed && !namesLoopback(url.host()))
         throw MailError(QStringLiteral("%1 is not an https address: a sign-in goes to its server "
                                        "over a secure connection only.")
                             .arg(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
@@ -47,10 +46,11 @@ QByteArray headerValue(const QList<QByteArray>& lines, const QByteArray& name) {
 
 class BodyReader {
 public:
-    BodyReader(LineTransport& transport, const QUrl& url) : transport_(transport), url_(url) {}
+    BodyReader(LineTransport& transport, const QUrl& url, qsizetype maxBytes)
+        : transport_(transport), url_(url), maxBytes_(maxBytes) {}
 
     QByteArray exactly(qsizetype count) {
-        if (count > kMaxBodyBytes) tooLarge();
+        if (count > maxBytes_) tooLarge();
         QByteArray bytes;
         while (bytes.size() < count) {
             const QByteArray some = transport_.readSome(count - bytes.size());
@@ -66,7 +66,7 @@ public:
             const QByteArray some = transport_.readSome(64 * 1024);
             if (some.isEmpty()) return bytes;
             bytes += some;
-            if (bytes.size() > kMaxBodyBytes) tooLarge();
+            if (bytes.size() > maxBytes_) tooLarge();
         }
     }
 
@@ -80,7 +80,7 @@ public:
             if (!ok || size < 0)
                 throw MailError(unreadableText(url_, QStringLiteral("chunk size")));
             if (size == 0) return bytes;
-            if (bytes.size() + size > kMaxBodyBytes) tooLarge();
+            if (bytes.size() + size > maxBytes_) tooLarge();
             bytes += exactly(size);
             transport_.readLine();
         }
@@ -89,14 +89,21 @@ public:
 private:
     [[noreturn]] void tooLarge() {
         transport_.close();
-        throw MailError(unreadableText(url_, QStringLiteral("it is larger than 1 MiB")));
+        throw MailError(
+            unreadableText(url_, QStringLiteral("it is larger than %1").arg(sizeText())));
+    }
+
+    QString sizeText() const {
+        return maxBytes_ % (1024 * 1024) == 0 ? QStringLiteral("%1 MiB").arg(maxBytes_ >> 20)
+                                              : QStringLiteral("%1 KiB").arg(maxBytes_ >> 10);
     }
 
     LineTransport& transport_;
     const QUrl& url_;
+    qsizetype maxBytes_;
 };
 
-HttpResponse readResponse(LineTransport& transport, const QUrl& url) {
+HttpResponse readResponse(LineTransport& transport, const QUrl& url, qsizetype maxBodyBytes) {
     const QByteArray statusLine = transport.readLine();
     // "HTTP/1.1 200 OK"
     const QList<QByteArray> words = statusLine.split(' ');
@@ -111,7 +118,7 @@ HttpResponse readResponse(LineTransport& transport, const QUrl& url) {
         headers.append(line);
     }
     response.contentType = headerValue(headers, "Content-Type");
-    BodyReader body(transport, url);
+    BodyReader body(transport, url, maxBodyBytes);
     const QByteArray length = headerValue(headers, "Content-Length");
     if (headerValue(headers, "Transfer-Encoding").toLower().contains("chunked")) {
         response.body = body.chunked();
@@ -138,7 +145,7 @@ QByteArray formBody(const QList<std::pair<QString, QString>>& fields) {
 
 HttpResponse sendHttpRequest(const HttpRequest& request, const HttpOptions& options) {
     bool secure = false;
-    const HostPort where = endpointOf(request.url, secure);
+    const HostPort where = endpointOf(request.url, options.clearBeyondLoopback, secure);
     const std::unique_ptr<LineTransport> transport = options.makeTransport
                                                          ? options.makeTransport(options.timeoutMs)
                                                          : makeSocketTransport(options.timeoutMs);
@@ -146,7 +153,7 @@ HttpResponse sendHttpRequest(const HttpRequest& request, const HttpOptions& opti
     try {
         if (secure) {
             transport->startTls(options.trust);
-        } else if (!transport->peerOnLoopback()) {
+        } else if (!options.clearBeyondLoopback && !transport->peerOnLoopback()) {
             throw MailError(QStringLiteral("%1 is not on this machine: it is reached over https "
                                            "only.")
                                 .arg(endpointText(where)));
@@ -159,14 +166,14 @@ HttpResponse sendHttpRequest(const HttpRequest& request, const HttpOptions& opti
         if (host.contains(':')) host = '[' + host + ']';
         if (!defaultPort) host += ':' + QByteArray::number(where.port);
         QList<QByteArray> lines = {request.method + ' ' + target + " HTTP/1.1", "Host: " + host,
-                                   "Accept: application/json", "Connection: close",
+                                   "Accept: " + request.accept, "Connection: close",
                                    "User-Agent: Velkin"};
         for (const auto& [name, value] : request.headers) lines.append(name + ": " + value);
         if (!request.contentType.isEmpty()) lines.append("Content-Type: " + request.contentType);
         if (request.method != "GET")
             lines.append("Content-Length: " + QByteArray::number(request.body.size()));
         transport->writeBytes(lines.join("\r\n") + "\r\n\r\n" + request.body);
-        const HttpResponse response = readResponse(*transport, request.url);
+        const HttpResponse response = readResponse(*transport, request.url, options.maxBodyBytes);
         transport->close();
         return response;
     } catch (...) {

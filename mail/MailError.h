@@ -11,6 +11,7 @@ enum class MailFailure {
     TimedOut,       // the server took too long to connect or answer
     TlsRefused,     // the server refused to start the secure connection it listed (serverLine())
     NoSecureLogIn,  // the log-in would have crossed the network in the clear, without consent
+    RecipientsRefused,  // the server refused recipients and the message went to none
     SignInAgain,    // the OAuth sign-in is expired, revoked or missing: the user must sign in again
 };
 

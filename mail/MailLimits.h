@@ -19,6 +19,10 @@ inline constexpr int kMaxHeaderBytes = 1024 * 1024;
 // A unique id is at most 70 characters (RFC 1939 7); a longer one is not kept, so a listing
 // costs a bounded amount of memory per message.
 inline constexpr int kMaxUniqueIdBytes = 70;
+// A UIDL listing holds one line per message; STAT's count bounds it, and past a million messages
+// (far beyond a mailbox kept on a POP3 server) so does this, as a listing costs about a hundred
+// bytes a message and a server may announce billions.
+inline constexpr int kMaxListedMessages = 1'000'000;
 
 // A server's line quoted in an error is cut to this many characters: real refusals say what
 // they mean in far fewer, and the error box stays readable whatever a hostile server sends.

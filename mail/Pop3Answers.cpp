@@ -69,3 +69,8 @@ std::optional<UniqueIdLine> uniqueIdLineOf(const QByteArray& line) {
     if (!isUsableUniqueId(id)) return std::nullopt;
     return UniqueIdLine{message, id};
 }
+
+void UniqueIdListing::add(const QByteArray& line) {
+    ++lines;
+    if (std::optional<UniqueIdLine> entry = uniqueIdLineOf(line)) usable.append(*entry);
+}

@@ -49,3 +49,14 @@ bool isUsableUniqueId(QByteArrayView id);
 // Reads a listing line, "<n> <id>" (blanks around it dropped). None when the number is not a
 // whole number from 1, no id follows, or the id is not usable: that message then has no id.
 std::optional<UniqueIdLine> uniqueIdLineOf(const QByteArray& line);
+
+// A UIDL listing as read: its usable lines in the order sent, and how many lines it held, usable
+// or not. A listing gives each message one line, so the lines bound the messages the mailbox
+// can hold, whatever count STAT announced.
+struct UniqueIdListing {
+    QList<UniqueIdLine> usable;
+    qsizetype lines = 0;
+
+    // Takes the listing's next line (without its line end).
+    void add(const QByteArray& line);
+};

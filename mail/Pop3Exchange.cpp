@@ -1,5 +1,7 @@
 #include "mail/Pop3Exchange.h"
 
+#include <algorithm>
+
 #include "mail/LineTransport.h"
 #include "mail/MailError.h"
 #include "mail/MailLimits.h"
@@ -8,6 +10,8 @@
 namespace {
 
 constexpr int kPositiveCode = 1;  // "+OK"
+// Lines of a listing given room before they come: 2 MiB, taken from the system only as filled.
+constexpr int kListingRoom = 1 << 16;
 
 }  // namespace
 
@@ -58,18 +62,20 @@ void stopWhenDisconnected(const LineTransport& transport, bool read, const QStri
     if (!read && !transport.isOpen()) throw MailError(failure);
 }
 
-std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count) {
+std::optional<UniqueIdListing> askUniqueIds(LineTransport& transport, int count) {
     transport.writeLine("UIDL");
     if (readReply(transport).code != kPositiveCode) return std::nullopt;
-    QList<UniqueIdLine> listing;
-    listing.reserve(qMax(count, 0));
+    UniqueIdListing listing;
+    // Room for a mailbox of the usual size at once, without trusting the count announced
+    // further: a larger listing grows with the lines that come.
+    listing.usable.reserve(std::clamp(count, 0, kListingRoom));
     // A listing names each message once; the slack tolerates a careless server and still ends
     // an endless answer.
-    const qint64 maxLines = qint64(qMax(count, 0)) + kMaxReplyLines;
+    const qint64 maxLines = qint64(std::clamp(count, 0, kMaxListedMessages)) + kMaxReplyLines;
     for (qint64 read = 0; read < maxLines; ++read) {
         const QByteArray line = trimmedReplyLine(transport.readLine());
         if (line == ".") return listing;
-        if (std::optional<UniqueIdLine> entry = uniqueIdLineOf(line)) listing.append(*entry);
+        listing.add(line);
     }
     transport.close();
     throw MailError(replyTooLongText());

@@ -28,10 +28,11 @@ bool readTopAnswer(LineTransport& transport, QList<QByteArray>& lines, QString& 
 void stopWhenDisconnected(const LineTransport& transport, bool read, const QString& failure);
 
 // Asks "UIDL" for the whole mailbox of `count` messages (STAT's) and reads the listing: its
-// usable lines in the order sent, the others dropped. None when the server refuses the command.
-// Throws MailError on a network failure, and on a listing longer than the mailbox allows after
-// closing the connection (the rest of it would be taken for later answers).
-std::optional<QList<UniqueIdLine>> askUniqueIds(LineTransport& transport, int count);
+// usable lines in the order sent, the others only counted. None when the server refuses the
+// command. Throws MailError on a network failure, and on a listing longer than the mailbox
+// allows (or than kMaxListedMessages) after closing the connection (the rest of it would be
+// taken for later answers).
+std::optional<UniqueIdListing> askUniqueIds(LineTransport& transport, int count);
 
 // Asks "CAPA" (RFC 2449): the capability names listed, in upper case; none when the server
 // refuses the command. The mechanisms of its "SASL" line go to `saslMechanisms` when given.

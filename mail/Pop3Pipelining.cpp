@@ -16,8 +16,13 @@ struct Owed {
 class PipelinedReading {
 public:
     PipelinedReading(LineTransport& transport, const MessageNumbers& messages,
-                     const HeaderExamination& examine, WindowLimits limits)
-        : transport_(transport), messages_(messages), examine_(examine), window_(limits) {}
+                     const HeaderExamination& examine, const DeletionAccepted& deleted,
+                     WindowLimits limits)
+        : transport_(transport),
+          messages_(messages),
+          examine_(examine),
+          deleted_(deleted),
+          window_(limits) {}
 
     void run() {
         try {
@@ -63,6 +68,7 @@ private:
             } catch (const MailError& failure) {
                 throw DeletionFailed(failure, owed.message);
             }
+            if (deleted_) deleted_(owed.message);
             return;
         }
         QList<QByteArray> lines;
@@ -72,14 +78,15 @@ private:
         stopWhenDisconnected(transport_, read, failure);
     }
 
-    // After a failure the answers to the commands already sent are read and dropped, so the
-    // next command of the session gets its own answer.
+    // After a failure the answers to the commands already sent are read, so the next command
+    // of the session gets its own answer; a deletion accepted among them is still told, as the
+    // session's QUIT will apply it.
     void readWhatIsOwed() {
         while (!window_.isEmpty()) {
             const Owed owed = window_.takeOldest();
             try {
                 if (owed.kind == Owed::Kind::Deletion) {
-                    readReply(transport_);
+                    if (readReply(transport_).code == 1 && deleted_) deleted_(owed.message);
                 } else {
                     QList<QByteArray> ignored;
                     QString failure;
@@ -94,6 +101,7 @@ private:
     LineTransport& transport_;
     const MessageNumbers& messages_;
     const HeaderExamination& examine_;
+    const DeletionAccepted& deleted_;
     PipelineWindow<Owed> window_;
     qsizetype next_ = 0;    // where in messages_ the TOP commands still to be sent begin
     QList<int> deletions_;  // DELE commands waiting for room in the window
@@ -102,6 +110,7 @@ private:
 }  // namespace
 
 void readHeadersPipelined(LineTransport& transport, const MessageNumbers& messages,
-                          const HeaderExamination& examine, WindowLimits limits) {
-    PipelinedReading(transport, messages, examine, limits).run();
+                          const HeaderExamination& examine, const DeletionAccepted& deleted,
+                          WindowLimits limits) {
+    PipelinedReading(transport, messages, examine, deleted, limits).run();
 }

@@ -13,6 +13,8 @@ class LineTransport;
 // What the caller makes of one message's header (its number, whether the reading succeeded and
 // the lines read, partial on failure): true when that message is to be deleted.
 using HeaderExamination = std::function<bool(int n, bool read, const QList<QByteArray>& lines)>;
+// Told of each deletion the server accepted, by message number, as its answer arrives.
+using DeletionAccepted = std::function<void(int n)>;
 
 // How the header reading fails when a deletion fails (refused, or lost with the connection):
 // the failure of that DELE and the message it was for. When the commands go out ahead of their
@@ -33,9 +35,11 @@ inline constexpr WindowLimits kPop3Window{64, 4096};
 
 // Reads the headers of `messages`, in that order, from a server that offers PIPELINING: the TOP
 // commands go out ahead of their answers, within `limits`, and the DELE commands of the messages
-// the caller wants deleted join them. Each answer is matched to its command in order; a TOP answer
-// that is refused or malformed fails only its own message. A refused DELE (as DeletionFailed), one
-// that cannot be sent as the connection is gone, or a TOP answer cut off with the connection,
-// throws MailError once the answers still owed are read, so the session stays in step.
+// the caller wants deleted join them, `deleted` hearing of each one accepted. Each answer is
+// matched to its command in order; a TOP answer that is refused or malformed fails only its own
+// message. A refused DELE (as DeletionFailed), one that cannot be sent as the connection is gone,
+// or a TOP answer cut off with the connection, throws MailError once the answers still owed are
+// read, so the session stays in step.
 void readHeadersPipelined(LineTransport& transport, const MessageNumbers& messages,
-                          const HeaderExamination& examine, WindowLimits limits = kPop3Window);
+                          const HeaderExamination& examine, const DeletionAccepted& deleted,
+                          WindowLimits limits = kPop3Window);

@@ -187,17 +187,19 @@ void Pop3Session::deleteMessage(int n) {
     d->expectOk(deleteCommand(n));
 }
 
-void Pop3Session::readHeaders(int count, const HeaderExamination& examine) {
-    readHeaders(MessageNumbers::upTo(count), examine);
+void Pop3Session::readHeaders(int count, const HeaderExamination& examine,
+                              const DeletionAccepted& deleted) {
+    readHeaders(MessageNumbers::upTo(count), examine, deleted);
 }
 
-void Pop3Session::readHeaders(const MessageNumbers& messages, const HeaderExamination& examine) {
+void Pop3Session::readHeaders(const MessageNumbers& messages, const HeaderExamination& examine,
+                              const DeletionAccepted& deleted) {
     // An empty mailbox, or nothing new in it, needs no command at all.
     if (messages.isEmpty()) return;
     const bool pipelining =
         d->capabilities ? d->capabilities->contains("PIPELINING") : offersPipelining(*d->transport);
     if (pipelining) {
-        readHeadersPipelined(*d->transport, messages, examine);
+        readHeadersPipelined(*d->transport, messages, examine, deleted);
         return;
     }
     for (qsizetype i = 0; i < messages.size(); ++i) {
@@ -213,10 +215,11 @@ void Pop3Session::readHeaders(const MessageNumbers& messages, const HeaderExamin
         } catch (const MailError& failure) {
             throw DeletionFailed(failure, n);
         }
+        if (deleted) deleted(n);
     }
 }
 
-std::optional<QList<UniqueIdLine>> Pop3Session::uniqueIds(int count) {
+std::optional<UniqueIdListing> Pop3Session::uniqueIds(int count) {
     const QList<QByteArray>& offered = d->currentCapabilities();
     // RFC 2449: a server that lists its capabilities lists UIDL when it has it. One that refuses
     // CAPA (an empty list) may still know the command, and says so by its answer.

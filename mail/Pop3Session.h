@@ -47,21 +47,24 @@ public:
     // Fills `lines` with the header of message n; never throws. Lines read before a failure stay.
     bool readHeader(int n, QList<QByteArray>& lines);
     // Reads the headers of messages 1 to count in order, hands each to `examine` and deletes
-    // the messages it asks to. When the server's CAPA lists PIPELINING the commands go out
-    // ahead of their answers; otherwise each is readHeader and deleteMessage in turn. The CAPA
-    // answer read before the log-in serves; after a TLS start CAPA is asked again here. Throws
-    // DeletionFailed when a deletion fails, and MailError with the reason when the connection
-    // is lost: no later header could be read, whatever count STAT gave.
-    void readHeaders(int count, const HeaderExamination& examine);
+    // the messages it asks to, telling `deleted` of each deletion the server accepted. When the
+    // server's CAPA lists PIPELINING the commands go out ahead of their answers; otherwise each is
+    // readHeader and deleteMessage in turn. The CAPA answer read before the log-in serves; after a
+    // TLS start CAPA is asked again here. Throws DeletionFailed when a deletion fails, and
+    // MailError with the reason when the connection is lost: no later header could be read,
+    // whatever count STAT gave.
+    void readHeaders(int count, const HeaderExamination& examine,
+                     const DeletionAccepted& deleted = {});
     // The same for the chosen `messages` only, in the order given (none: no command at all).
-    void readHeaders(const MessageNumbers& messages, const HeaderExamination& examine);
+    void readHeaders(const MessageNumbers& messages, const HeaderExamination& examine,
+                     const DeletionAccepted& deleted = {});
     // The unique ids of the mailbox of `count` messages (STAT's), from one "UIDL" command: the
     // usable lines of the listing in the order sent (see uniqueIdLineOf), so a message may have
-    // none, or several. None when the server does not offer UIDL: its CAPA answer lists
-    // capabilities without UIDL (the command is not sent then), or it refuses the command; the
-    // session goes on either way. Throws MailError when the connection fails, or after closing
-    // it when the listing runs past the mailbox.
-    std::optional<QList<UniqueIdLine>> uniqueIds(int count);
+    // none, or several, and the number of lines. None when the server does not offer UIDL: its CAPA
+    // answer lists capabilities without UIDL (the command is not sent then), or it refuses the
+    // command; the session goes on either way. Throws MailError when the connection fails, or after
+    // closing it when the listing runs past the mailbox.
+    std::optional<UniqueIdListing> uniqueIds(int count);
     void deleteMessage(int n);
     void disconnect();
     bool connected() const;

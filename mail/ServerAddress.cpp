@@ -50,6 +50,10 @@ NumericAddress numericAddress(const QString& host) {
 
 }  // namespace
 
+QString protocolName(MailProtocol protocol) {
+    return protocol == MailProtocol::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP3");
+}
+
 ServerAddress parseServerAddress(const QString& field, MailProtocol protocol) {
     const ProtocolPorts ports = portsOf(protocol);
     const QLatin1String scheme(ports.tlsScheme);

@@ -6,6 +6,8 @@
 #include "mail/LineTransport.h"
 
 enum class MailProtocol { Smtp, Pop3 };
+// "SMTP" or "POP3".
+QString protocolName(MailProtocol protocol);
 
 // A server field read for one protocol: where to connect, and whether TLS comes first.
 struct ServerAddress {

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "mail/LineTransport.h"
-#include "mail/ServerReply.h"
 
 namespace {
 
@@ -13,18 +12,21 @@ bool accepts(const SmtpCommand& command, const ServerReply& reply) {
 
 }  // namespace
 
-void sendInTurn(LineTransport& transport, const QList<SmtpCommand>& commands) {
+QList<ServerReply> sendInTurn(LineTransport& transport, const QList<SmtpCommand>& commands) {
+    QList<ServerReply> replies;
     for (const SmtpCommand& command : commands) {
         transport.writeLine(command.line);
-        const ServerReply reply = readReply(transport);
-        if (!accepts(command, reply)) failWithReply(reply);
+        replies.append(readReply(transport));
+        if (!accepts(command, replies.constLast())) failWithReply(replies.constLast());
     }
+    return replies;
 }
 
-void sendPipelined(LineTransport& transport, const QList<SmtpCommand>& commands,
-                   WindowLimits limits) {
+QList<ServerReply> sendPipelined(LineTransport& transport, const QList<SmtpCommand>& commands,
+                                 WindowLimits limits) {
     PipelineWindow<qsizetype> window(limits);
     qsizetype next = 0;
+    QList<ServerReply> replies;
     std::optional<ServerReply> refusal;
     while (next < commands.size() || !window.isEmpty()) {
         if (!refusal && window.wantsMore()) {
@@ -33,11 +35,12 @@ void sendPipelined(LineTransport& transport, const QList<SmtpCommand>& commands,
             if (!batch.isEmpty()) transport.writeLines(batch);
         }
         const qsizetype answered = window.takeOldest();
-        ServerReply reply = readReply(transport);
-        if (!refusal && !accepts(commands[answered], reply)) {
-            refusal = std::move(reply);
+        replies.append(readReply(transport));
+        if (!refusal && !accepts(commands[answered], replies.constLast())) {
+            refusal = replies.constLast();
             next = commands.size();
         }
     }
     if (refusal) failWithReply(*refusal);
+    return replies;
 }

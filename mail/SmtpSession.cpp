@@ -3,6 +3,7 @@
 #include <QHostInfo>
 
 #include "mail/ClearLogIn.h"
+#include "mail/ListDelivery.h"
 #include "mail/MailError.h"
 #include "mail/MailTexts.h"
 #include "mail/OAuthSasl.h"
@@ -30,8 +31,8 @@ QList<QByteArray> dotStuffed(QList<QByteArray> lines) {
     return lines;
 }
 
-void requireEnvelopeAddress(const AddressItem& item) {
-    requireOneLine(item.address, QStringLiteral("address \"%1\"").arg(item.address.simplified()));
+void requireEnvelopeAddress(const QString& address) {
+    requireOneLine(address, QStringLiteral("address \"%1\"").arg(address.simplified()));
 }
 
 }  // namespace
@@ -146,11 +147,8 @@ struct SmtpSession::Impl {
 
     // Envelope commands go out together where the server allows it; DATA never joins them, so
     // no message data follows a refused recipient.
-    void sendEnvelope(const QList<SmtpCommand>& commands) {
-        if (pipelining)
-            sendPipelined(*transport, commands);
-        else
-            sendInTurn(*transport, commands);
+    QList<ServerReply> sendEnvelope(const QList<SmtpCommand>& commands) {
+        return pipelining ? sendPipelined(*transport, commands) : sendInTurn(*transport, commands);
     }
 
     bool usesToken() const { return !settings.accessToken.isEmpty(); }
@@ -204,29 +202,43 @@ void SmtpSession::connect(const SmtpSettings& settings, const TlsTrust& trust) {
     }
 }
 
-void SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
-                       HeaderLanguage language) {
-    requireEnvelopeAddress(message.sender);
-    const QList<AddressItem> recipients = message.to + message.bcc;
-    for (const AddressItem& item : recipients) requireEnvelopeAddress(item);
+QList<RecipientReply> SmtpSession::send(const OutgoingMessage& message, const SendingTime& when,
+                                        HeaderLanguage language, const Delivery& delivery) {
+    requireEnvelopeAddress(message.sender.address);
+    QStringList recipients;
+    if (delivery.recipients) {
+        recipients = *delivery.recipients;
+    } else {
+        for (const AddressItem& item : message.to + message.bcc) recipients << item.address;
+    }
+    for (const QString& address : recipients) requireEnvelopeAddress(address);
     if (!connected()) throw MailError(notConnectedText());
 
-    QList<SmtpCommand> envelope;
-    if (d->mayLogIn()) {
-        // The log-in waits for the reply to each of its lines.
+    // The log-in waits for the reply to each of its lines; after it the first transaction needs
+    // no reset of its own.
+    bool reset = d->mayLogIn();
+    if (reset) {
         d->command("Rset");
         d->logIn();
-    } else {
-        envelope.append({"Rset"});
     }
-    envelope.append({"Mail from:<" + message.sender.address.toUtf8() + '>', 250});
-    for (const AddressItem& item : recipients)
-        envelope.append({"RCPT to:<" + item.address.toUtf8() + '>', 250});
-    d->sendEnvelope(envelope);
-    d->expect("Data", 354);
-    // The end mark goes out with the text, in the same write.
-    d->transport->writeLines(dotStuffed(messageText(message, when, language)) << ".");
-    d->expectReply(250);
+    // Every transaction carries the same text, the end mark in the same write.
+    const QList<QByteArray> text = dotStuffed(messageText(message, when, language)) << ".";
+    TransactionSteps steps;
+    steps.envelope = [&](const QStringList& addresses) {
+        QList<SmtpCommand> envelope;
+        if (!reset) envelope.append({"Rset"});
+        reset = false;
+        envelope.append({"Mail from:<" + message.sender.address.toUtf8() + '>', 250});
+        for (const QString& address : addresses)
+            envelope.append({"RCPT to:<" + address.toUtf8() + '>'});
+        return d->sendEnvelope(envelope).mid(envelope.size() - addresses.size());
+    };
+    steps.data = [&] {
+        d->expect("Data", 354);
+        d->transport->writeLines(text);
+        d->expectReply(250);
+    };
+    return deliverInTransactions(recipients, delivery.refused, steps);
 }
 
 void SmtpSession::authenticate() {

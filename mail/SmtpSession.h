@@ -7,6 +7,7 @@
 
 #include "mail/LineTransport.h"
 #include "mail/MessageText.h"
+#include "mail/RecipientReplies.h"
 #include "mail/TlsTrust.h"
 
 struct SmtpSettings {
@@ -23,7 +24,8 @@ struct SmtpSettings {
 };
 
 // One SMTP session: connect (TLS first when asked for, greeting, ehlo/helo, STARTTLS and ehlo
-// again when offered), send (rset, auth, envelope, data), disconnect.
+// again when offered), send (rset, auth, envelope, data; again for recipients over the server's
+// limit), disconnect.
 // Blocking; safe to run on a worker thread. Failures throw MailError with the user's text.
 class SmtpSession {
 public:
@@ -38,8 +40,13 @@ public:
     // sending would do, so a caller can learn whether they are accepted without sending
     // anything. Throws MailError; TokenRefused when the server refuses the access token.
     void authenticate();
-    // Throws TokenRefused when the log-in with the access token is refused.
-    void send(const OutgoingMessage& message, const SendingTime& when, HeaderLanguage language);
+    // Sends the message to every To and BCC recipient (or to `delivery`'s), in further
+    // transactions when the server limits the recipients of one; see deliverInTransactions.
+    // Gives the server's reply to each recipient, in order. Throws RecipientsRefused when the
+    // server refused recipients and the message went to none; TokenRefused when the log-in with
+    // the access token is refused.
+    QList<RecipientReply> send(const OutgoingMessage& message, const SendingTime& when,
+                               HeaderLanguage language, const Delivery& delivery = {});
     // Sends "Quit" while connected, then closes; a failing "Quit" still closes and rethrows.
     void disconnect();
     bool connected() const;

@@ -7,7 +7,8 @@
 #include "receiving/VelkinRetrieval.h"
 
 // The ids file's part in one retrieval of one account: the ids met before, read from the file,
-// and their keeping, written whole with the other accounts' ids as they were read.
+// and their keeping, written whole with the other accounts' ids as they were read, unless they
+// did not change.
 struct AccountSeenIds {
     KnownIds known;
     // For the user when the file could not be read whole (null otherwise). The file is written

@@ -1,5 +1,7 @@
 #include "receiving/SeenIds.h"
 
+#include <algorithm>
+
 namespace {
 
 // With fewer ids met before, a mailbox emptied and refilled by another program looks the same
@@ -8,50 +10,80 @@ constexpr int kFewestIdsToJudgeChange = 3;
 
 }  // namespace
 
-MailboxIds trustedIds(int count, const QList<UniqueIdLine>& listing) {
-    QHash<QByteArray, int> linesPerId;
-    QHash<int, int> linesPerMessage;
-    for (const UniqueIdLine& line : listing) {
-        ++linesPerId[line.id];
-        ++linesPerMessage[line.message];
-    }
+qsizetype MailboxIds::trustedCount() const {
+    return std::count_if(lineOf.cbegin(), lineOf.cend(), [](int line) { return line >= 0; });
+}
+
+MailboxIds trustedIds(int count, const UniqueIdListing& listing) {
     MailboxIds ids;
-    ids.count = count;
-    for (const UniqueIdLine& line : listing) {
-        const bool inMailbox = line.message >= 1 && line.message <= count;
-        if (inMailbox && linesPerId.value(line.id) == 1 && linesPerMessage.value(line.message) == 1)
-            ids.idOf.insert(line.message, line.id);
+    ids.count = int(std::min<qsizetype>(listing.lines, std::max(count, 0)));
+    ids.lines = listing.usable;
+    const auto inMailbox = [&ids](int message) { return message >= 1 && message <= ids.count; };
+    // The numbers run from 1 to at most the lines listed, so what is kept by number costs no more
+    // than the listing itself.
+    QList<int> linesPerMessage(ids.count + 1, 0);
+    for (const UniqueIdLine& line : listing.usable)
+        if (inMailbox(line.message)) ++linesPerMessage[line.message];
+    // Lines whose ids hash alike are neighbours once sorted; a lone one gives an id no other line
+    // gives. Two ids that merely hash alike are not trusted either, which costs only a reading.
+    QList<std::pair<size_t, int>> byHash;
+    byHash.reserve(listing.usable.size());
+    for (int i = 0; i < int(listing.usable.size()); ++i)
+        byHash.append({qHash(listing.usable[i].id), i});
+    std::sort(byHash.begin(), byHash.end());
+    ids.lineOf.fill(-1, ids.count + 1);
+    for (qsizetype i = 0; i < byHash.size(); ++i) {
+        const bool alone = (i == 0 || byHash[i - 1].first != byHash[i].first) &&
+                           (i + 1 == byHash.size() || byHash[i + 1].first != byHash[i].first);
+        const int index = int(byHash[i].second);
+        const int message = listing.usable[index].message;
+        if (alone && inMailbox(message) && linesPerMessage[message] == 1)
+            ids.lineOf[message] = index;
     }
     return ids;
 }
 
 ReadingPlan planReading(const MailboxIds& ids, const QSet<QByteArray>& metBefore) {
     ReadingPlan plan;
-    QSet<QByteArray> onServer;
     for (int n = 1; n <= ids.count; ++n) {
-        const auto id = ids.idOf.constFind(n);
-        if (id == ids.idOf.constEnd()) {
+        if (ids.hasId(n) && metBefore.contains(ids.idOf(n)))
+            ++plan.stillListed;
+        else
             plan.toRead.append(n);
-            continue;
-        }
-        onServer.insert(*id);
-        if (!metBefore.contains(*id)) plan.toRead.append(n);
     }
-    qsizetype vanished = 0;
-    for (const QByteArray& id : metBefore) vanished += onServer.contains(id) ? 0 : 1;
+    // Trusted ids are distinct, so those found are as many of the ids met before still there.
+    const qsizetype vanished = metBefore.size() - plan.stillListed;
     plan.idsChanged = metBefore.size() >= kFewestIdsToJudgeChange &&
                       vanished * 2 > metBefore.size() && ids.count >= metBefore.size();
     return plan;
 }
 
-QSet<QByteArray> idsToKeep(const MailboxIds& ids, const QSet<QByteArray>& metBefore,
-                           const QList<int>& met) {
-    QSet<QByteArray> kept;
-    for (const int n : met) {
-        const auto id = ids.idOf.constFind(n);
-        if (id != ids.idOf.constEnd()) kept.insert(*id);
+QSet<QByteArray> idsToKeep(const MailboxIds& ids, const ReadingPlan& plan,
+                           const QSet<QByteArray>& metBefore, const QList<int>& met) {
+    // A message with a trusted id was met before exactly when the plan does not read it.
+    const auto readNow = [&plan](int n) {
+        return std::binary_search(plan.toRead.cbegin(), plan.toRead.cend(), n);
+    };
+    QList<QByteArray> metNow;
+    for (const int n : met)
+        if (ids.hasId(n) && readNow(n)) metNow.append(ids.idOf(n));
+    // Nothing gone, as at most polls: the ids met before, shared rather than built again, with
+    // those met anew.
+    if (plan.stillListed == metBefore.size()) {
+        QSet<QByteArray> kept = metBefore;
+        for (const QByteArray& id : std::as_const(metNow)) kept.insert(id);
+        return kept;
     }
-    for (const QByteArray& id : std::as_const(ids.idOf))
-        if (metBefore.contains(id)) kept.insert(id);
+    QSet<QByteArray> kept;
+    kept.reserve(plan.stillListed + metNow.size());
+    // Both ascending: the messages not read are the gaps between those read.
+    qsizetype next = 0;
+    for (int n = 1; n <= ids.count; ++n) {
+        if (next < plan.toRead.size() && plan.toRead[next] == n)
+            ++next;
+        else if (ids.hasId(n))
+            kept.insert(ids.idOf(n));
+    }
+    for (const QByteArray& id : std::as_const(metNow)) kept.insert(id);
     return kept;
 }

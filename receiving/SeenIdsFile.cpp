@@ -48,48 +48,61 @@ size_t qHash(const Pop3Account& account, size_t seed) {
 
 SeenIdsRead readSeenIds(const QByteArray& bytes) {
     SeenIdsRead read;
-    std::optional<Section> section;
+    Section section;
+    bool inSection = false;
     int lineNumber = 0;
     const auto damaged = [&](const char* what) {
         if (read.damage.isEmpty())
             read.damage = QStringLiteral("line %1: %2").arg(lineNumber).arg(QLatin1String(what));
     };
     const auto close = [&] {
-        if (!section) return;
-        if (section->lines == section->head.idCount)
-            read.accounts[section->head.account].unite(section->ids);
-        else
+        if (!inSection) return;
+        inSection = false;
+        if (section.lines != section.head.idCount) {
             damaged("an account with fewer ids than its line says");
-        section.reset();
+            return;
+        }
+        // Taken whole unless the same account came before (a file edited by hand).
+        QSet<QByteArray>& ids = read.accounts[section.head.account];
+        if (ids.isEmpty())
+            ids.swap(section.ids);
+        else
+            ids.unite(section.ids);
     };
-    QList<QByteArray> lines = bytes.split('\n');
-    // The last line ends with LF: what follows it is no line.
-    if (lines.constLast().isEmpty()) lines.removeLast();
-    for (QByteArray& line : lines) {
+    // Each line ends with LF; text after the last LF is a line all the same.
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        QByteArrayView line(bytes.constData() + start, end - start);
+        start = end + 1;
         ++lineNumber;
         if (line.endsWith('\r')) line.chop(1);
         if (line.startsWith(kAccountWord)) {
             close();
-            if (const std::optional<AccountLine> head = accountLineOf(line))
+            if (const std::optional<AccountLine> head = accountLineOf(line.toByteArray())) {
                 section = Section{*head, {}, 0};
-            else
+                // Room for the ids announced, as far as the rest of the file can hold them.
+                section.ids.reserve(std::min(head->idCount, (bytes.size() - start) / 2));
+                inSection = true;
+            } else {
                 damaged("an unreadable account line");
+            }
             continue;
         }
-        const char* fault = !section                  ? "a line outside any account"
+        const char* fault = !inSection                ? "a line outside any account"
                             : !isUsableUniqueId(line) ? "a line that is no id"
-                            : section->lines == section->head.idCount
+                            : section.lines == section.head.idCount
                                 ? "an account with more ids than its line says"
                                 : nullptr;
         if (!fault) {
-            section->ids.insert(line);
-            ++section->lines;
+            section.ids.insert(line.toByteArray());
+            ++section.lines;
             continue;
         }
         // The account's ids cannot be trusted any more: drop them, and what follows up to the
         // next account line.
         damaged(fault);
-        section.reset();
+        inSection = false;
     }
     close();
     return read;
@@ -109,13 +122,20 @@ QByteArray writeSeenIds(const SeenIdsBook& book) {
             std::any_of(endpoint.begin(), endpoint.end(), breaksLine) ||
             std::any_of(user.begin(), user.end(), breaksLine))
             continue;
+        const QSet<QByteArray> accountIds = book.value(account);
         QList<QByteArray> ids;
-        for (const QByteArray& id : book.value(account))
-            if (isUsableUniqueId(id)) ids.append(id);
+        ids.reserve(accountIds.size());
+        qsizetype idBytes = 0;
+        for (const QByteArray& id : accountIds) {
+            if (!isUsableUniqueId(id)) continue;
+            ids.append(id);
+            idBytes += id.size() + 1;
+        }
         if (ids.isEmpty()) continue;
         std::sort(ids.begin(), ids.end());
         bytes += kAccountWord + QByteArray::number(ids.size()) + ' ' + endpoint + ' ' + user + '\n';
-        for (const QByteArray& id : ids) bytes += id + '\n';
+        bytes.reserve(bytes.size() + idBytes);
+        for (const QByteArray& id : std::as_const(ids)) bytes.append(id).append('\n');
     }
     return bytes;
 }
@@ -145,6 +165,6 @@ SeenIdsLoad loadSeenIds(const QString& path, const QString& stamp) {
 }
 
 QString saveSeenIds(const QString& path, const SeenIdsBook& book) {
-    return writeFileSafely(path, writeSeenIds(book),
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return writeFileWithoutSync(path, writeSeenIds(book),
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -52,6 +52,8 @@ struct SeenIdsLoad {
 // Reads the file at `path`; a missing one holds nothing. A file that cannot be read, or only in
 // part, is copied aside to "<path>.unread-<stamp>" first, and what could be read is used.
 SeenIdsLoad loadSeenIds(const QString& path, const QString& stamp);
-// Writes the file whole and safely, readable by its owner alone. Empty on success, else the
-// failure's text.
+// Writes the file whole, readable by its owner alone, without waiting for the disk: a retrieval
+// polling a large mailbox would spend most of its time there, and losing the file to a power cut
+// costs only a retrieval that lists old velkins again. Empty on success, else the failure's
+// text.
 QString saveSeenIds(const QString& path, const SeenIdsBook& book);

@@ -79,67 +79,86 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
                       settings.accessToken = accessToken;
                       session.connect(settings, request.trust);
                   });
-    const int total = session.messageCount();
+    int total = session.messageCount();
     MessageNumbers toRead = MessageNumbers::upTo(total);
     std::optional<MailboxIds> ids;
-    bool idsChanged = false;
+    ReadingPlan plan;
     if (request.knownIds && total == 0) {
         // Nothing to list: every id met before is forgotten.
         ids = MailboxIds{};
     } else if (request.knownIds) {
         if (const auto listing = session.uniqueIds(total)) {
             ids = trustedIds(total, *listing);
-            const ReadingPlan plan = planReading(*ids, request.knownIds->metBefore);
+            // The mailbox as listed: STAT's count may claim more than the server can show.
+            total = ids->count;
+            plan = planReading(*ids, request.knownIds->metBefore);
             toRead = plan.toRead;
-            idsChanged = plan.idsChanged;
         }
     }
-    if (idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
+    if (plan.idsChanged) post([&desk] { desk.leaveOutListedEntries(); });
     // The messages read whole and left on the server, whose ids are kept: one whose reading
     // failed is read again next time, lest a velkin be skipped for good.
     QList<int> met;
     int kept = 0;
-    // What the desk showed of each message to delete, to show again should its deletion fail.
+    // Each message whose deletion is asked for, as the desk is to show it: its entry waits for
+    // the server to accept the deletion, lest a refused one be listed now and again next time.
     QHash<int, MessageStep> deletions;
-    const auto show = [&pending, &desk, &post](MessageStep step) {
+    MessageStep last;  // the status and subject the desk shows now
+    const auto show = [&pending, &desk, &post, &last](MessageStep step) {
+        last = {step.status, step.subject, QString(), {}};
         if (pending.add(std::move(step))) post([&pending, &desk] { pending.showOn(desk); });
     };
-    const auto keepIds = [&] {
-        if (ids) request.knownIds->keep(idsToKeep(*ids, request.knownIds->metBefore, met));
+    // The messages whose deletion was accepted: gone once the session ends with QUIT, still
+    // there (and so met) when it is cut short.
+    QList<int> deleted;
+    const auto listDeleted = [&](int n) {
+        const MessageStep step = deletions.take(n);
+        show({last.status, last.subject, step.entry, step.fields});
+        deleted.append(n);
     };
-    // The entry is handed to the desk before the message's deletion is asked for.
+    const auto keepIds = [&] {
+        if (ids) request.knownIds->keep(idsToKeep(*ids, plan, request.knownIds->metBefore, met));
+    };
     try {
-        session.readHeaders(toRead, [&](int i, bool read, const QList<QByteArray>& lines) {
-            // A failed reading is no error: whatever header lines did arrive are still examined.
-            const QString status =
-                read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
-                     : QStringLiteral("RetrieveHeader error");
-            const HeaderFields fields = deriveHeaderFields(lines, request.localUtcOffsetSeconds);
-            QString entry;
-            if (isVelkinSubject(fields.subject)) {
-                ++kept;
-                entry =
-                    makeReceivedEntry(fields.date, senderDisplayText(fields.from), fields.subject);
-            }
-            show({status, fields.subject, entry, fields});
-            const bool toDelete = !entry.isNull() && request.deleteKept();
-            if (toDelete)
-                deletions.insert(i, {status, fields.subject, QString(), {}});
-            else if (read)
-                met.append(i);
-            return toDelete;
-        });
+        session.readHeaders(
+            toRead,
+            [&](int i, bool read, const QList<QByteArray>& lines) {
+                // A failed reading is no error: whatever header lines did arrive are still
+                // examined.
+                const QString status =
+                    read ? QStringLiteral("Reading message %1 sur %2").arg(i).arg(total)
+                         : QStringLiteral("RetrieveHeader error");
+                const HeaderFields fields =
+                    deriveHeaderFields(lines, request.localUtcOffsetSeconds);
+                QString entry;
+                if (isVelkinSubject(fields.subject)) {
+                    ++kept;
+                    entry = makeReceivedEntry(fields.date, senderDisplayText(fields.from),
+                                              fields.subject);
+                }
+                const bool toDelete = !entry.isNull() && request.deleteKept();
+                if (toDelete) {
+                    deletions.insert(i, {status, fields.subject, entry, fields});
+                    show({status, fields.subject, QString(), {}});
+                } else {
+                    show({status, fields.subject, entry, fields});
+                    if (read) met.append(i);
+                }
+                return toDelete;
+            },
+            listDeleted);
     } catch (const DeletionFailed& failure) {
         // Pipelined, later headers were read while the refusal was on its way: the desk ends
         // on the message whose deletion failed, as the user must see which one it was.
-        show(deletions.value(failure.message()));
-        // The velkins whose deletion was asked for are listed and still on the server until
-        // a QUIT: met as the others.
-        met += deletions.keys();
+        const MessageStep refused = deletions.value(failure.message());
+        show({refused.status, refused.subject, QString(), {}});
+        met += deleted;
         keepIds();
         throw;
     } catch (const MailError&) {
-        met += deletions.keys();
+        // The velkins whose deletion was not yet accepted stay on the server, unlisted: the
+        // next retrieval lists them.
+        met += deleted;
         keepIds();
         throw;
     }
@@ -147,7 +166,7 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     session.disconnect();
     keepIds();
     const QString status = retrievalStatus(kept, othersText(total, kept));
-    return idsChanged ? status + idsChangedText() : status;
+    return plan.idsChanged ? status + idsChangedText() : status;
 }
 
 }  // namespace

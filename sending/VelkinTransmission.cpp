@@ -19,9 +19,10 @@ class Transmission {
 public:
     // Adds to `reached` the servers it completes a TLS handshake with.
     Transmission(SendKind kind, const SendValues& values, bool pop3LoginDone,
-                 const TransmissionReports& reports, QObject& uiSide,
+                 const Delivery& delivery, const TransmissionReports& reports, QObject& uiSide,
                  const SendEnvironment& environment, QStringList& reached)
         : kind_(kind),
+          delivery_(delivery),
           reports_(reports),
           uiSide_(uiSide),
           environment_(environment),
@@ -39,10 +40,12 @@ public:
         }
     }
 
-    void run() {
+    // Gives the server's reply to each recipient.
+    QList<RecipientReply> run() {
         SmtpSession session(environment_.transport());
         const auto noteTls = qScopeGuard([&] { noteTlsReached(session, smtpEndpoint_); });
         std::exception_ptr failure;
+        QList<RecipientReply> replies;
         const bool oneAddress = kind_ == SendKind::OneAddress;
         try {
             if (pop3_) logInToPop3(*pop3_);
@@ -50,7 +53,7 @@ public:
             connectToSmtp(session);
             step(QStringLiteral("Sending"));
             try {
-                session.send(message_, sendingTime(), environment_.language);
+                replies = session.send(message_, sendingTime(), environment_.language, delivery_);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -67,6 +70,7 @@ public:
             if (oneAddress) step(kEndOfTransmission);
         }
         if (failure) std::rethrow_exception(failure);
+        return replies;
     }
 
 private:
@@ -143,6 +147,7 @@ private:
     }
 
     SendKind kind_;
+    Delivery delivery_;
     const TransmissionReports& reports_;
     QObject& uiSide_;
     const SendEnvironment& environment_;
@@ -172,26 +177,49 @@ QString preparationStepText(SendKind kind) {
                                         : QStringLiteral("Message Preparation ");
 }
 
+namespace {
+
+QStringList acceptedAddresses(const QList<RecipientReply>& replies) {
+    QStringList addresses;
+    for (const RecipientReply& reply : replies)
+        if (reply.accepted) addresses << reply.address;
+    return addresses;
+}
+
+// The replies of a send repeated for the accepted ones (`again`, in their order) in place of
+// theirs in `first`.
+QList<RecipientReply> withRepliesAgain(QList<RecipientReply> first,
+                                       const QList<RecipientReply>& again) {
+    qsizetype next = 0;
+    for (RecipientReply& reply : first)
+        if (reply.accepted) reply = again.value(next++, reply);
+    return first;
+}
+
+}  // namespace
+
 TransmissionOutcome transmitVelkin(SendKind kind, const SendValues& values, bool pop3LoginDone,
                                    const TransmissionReports& reports,
-                                   const SendEnvironment& environment) {
+                                   const SendEnvironment& environment, RefusedRecipients refused) {
     TransmissionOutcome outcome;
-    // A second attempt (after a certificate was trusted) skips a log-in the first one made.
+    // A second attempt (after a certificate was trusted, or to send to the accepted recipients)
+    // skips a log-in the first one made.
     bool pop3Done = pop3LoginDone;
     TransmissionReports relayed = reports;
     relayed.pop3LoginDone = [&pop3Done, &reports] {
         pop3Done = true;
         reports.pop3LoginDone();
     };
-    try {
-        outcome.notRemembered =
+    const auto transmit = [&](const Delivery& delivery) {
+        QList<RecipientReply> replies;
+        const QString notRemembered =
             runRememberingTls(environment.tls, reports.trust, [&](QStringList& reached) {
                 QObject uiSide;
-                Transmission transmission(kind, values, pop3Done, relayed, uiSide, environment,
-                                          reached);
+                Transmission transmission(kind, values, pop3Done, delivery, relayed, uiSide,
+                                          environment, reached);
                 std::exception_ptr failure;
                 try {
-                    runOffUiThread([&] { transmission.run(); });
+                    runOffUiThread([&] { replies = transmission.run(); });
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -199,6 +227,27 @@ TransmissionOutcome transmitVelkin(SendKind kind, const SendValues& values, bool
                 QCoreApplication::sendPostedEvents(&uiSide, QEvent::MetaCall);
                 if (failure) std::rethrow_exception(failure);
             });
+        if (!notRemembered.isNull()) outcome.notRemembered = notRemembered;
+        return replies;
+    };
+    try {
+        try {
+            outcome.recipients = transmit({refused, std::nullopt});
+        } catch (const RecipientsRefused& refusal) {
+            outcome.recipients = refusal.replies();
+            if (!reports.sendToOthers || acceptedCount(refusal.replies()) == 0 ||
+                !reports.sendToOthers(refusal.replies()))
+                throw;
+            // The session that learnt the replies has ended: a new one sends to the accepted.
+            const Delivery toOthers{RefusedRecipients::SendToTheOthers,
+                                    acceptedAddresses(refusal.replies())};
+            try {
+                outcome.recipients = withRepliesAgain(refusal.replies(), transmit(toOthers));
+            } catch (const RecipientsRefused& again) {
+                outcome.recipients = withRepliesAgain(refusal.replies(), again.replies());
+                throw RecipientsRefused(outcome.recipients);
+            }
+        }
     } catch (const WorkAbandoned&) {
         throw;
     } catch (const std::exception& error) {

@@ -133,26 +133,31 @@ TEST_F(FrameShutdownTest, QuittingDuringNetworkWorkEndsItAtOnceWithTheFilesWritt
 // A velkin deleted on the server must be in the saved list. The server below stalls after the
 // first velkin and would then give a second one, take its deletion and apply both at "QUIT":
 // the session cut short by the quit never gets that far, and the list saved holds the first.
-TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAndSaysNoQuit) {
+TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesTheVelkinsDeletedAndSendsNoQuit) {
     const QStringList logIn = {"C: USER ann", "S: +OK",  "C: PASS pw",
                                "S: +OK",      "C: STAT", "S: +OK 2 320"};
     const QStringList first = {"S: +OK", "S: Subject: [T] first", "S: From: ann@x.test",
                                "S: ", "S: ."};
     const QStringList second = {"WAIT 1000",           "S: +OK", "S: Subject: [T] second",
                                 "S: From: bob@x.test", "S: ",    "S: ."};
+    // A velkin is listed once the server accepted its deletion; the quit sends no QUIT, so the
+    // server deletes nothing and one not listed is still there for the next retrieval.
     const struct {
         const char* name;
         QStringList script;
+        int saved;  // the first velkin's deletion was accepted before the quit
     } rows[] = {
-        {"one command at a time", QStringList{"S: +OK ready", "C: CAPA", "S: -ERR"} + logIn +
-                                      QStringList{"C: UIDL", "S: -ERR unknown", "C: TOP 1 0"} +
-                                      first + QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
-                                      second +
-                                      QStringList{"C: DELE 2", "S: +OK", "C: Quit", "S: +OK"}},
-        {"pipelined", QStringList{"S: +OK ready", "C: CAPA", "S: +OK", "S: PIPELINING", "S: ."} +
-                          logIn + QStringList{"C: TOP 1 0", "C: TOP 2 0"} + first +
-                          QStringList{"C: DELE 1"} + second +
-                          QStringList{"S: +OK", "C: DELE 2", "S: +OK", "C: Quit", "S: +OK"}},
+        {"one command at a time",
+         QStringList{"S: +OK ready", "C: CAPA", "S: -ERR"} + logIn +
+             QStringList{"C: UIDL", "S: -ERR unknown", "C: TOP 1 0"} + first +
+             QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} + second +
+             QStringList{"C: DELE 2", "S: +OK", "C: Quit", "S: +OK"},
+         1},
+        {"pipelined",
+         QStringList{"S: +OK ready", "C: CAPA", "S: +OK", "S: PIPELINING", "S: ."} + logIn +
+             QStringList{"C: TOP 1 0", "C: TOP 2 0"} + first + QStringList{"C: DELE 1"} + second +
+             QStringList{"S: +OK", "C: DELE 2", "S: +OK", "C: Quit", "S: +OK"},
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,8 +180,10 @@ TEST_F(FrameShutdownTest, QuittingDuringARetrievalThatDeletesSavesEveryVelkinAnd
         QFile saved(dataFile("Receptionen.ini"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QList<ReceivedRow> saves = readReceivedList(saved.readAll());
-        ASSERT_EQ(saves.size(), 1);
-        EXPECT_TRUE(saves[0].text.contains("[T] first")) << saves[0].text.toStdString();
+        ASSERT_EQ(saves.size(), row.saved);
+        if (row.saved == 1) {
+            EXPECT_TRUE(saves[0].text.contains("[T] first")) << saves[0].text.toStdString();
+        }
         EXPECT_TRUE(server.received().contains("DELE 1"));
         EXPECT_FALSE(server.received().contains("Quit", Qt::CaseInsensitive))
             << server.received().join('|').toStdString();

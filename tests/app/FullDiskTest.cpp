@@ -11,6 +11,7 @@
 #include "core/SafeFile.h"
 #include "core/TreeText.h"
 #include "receiving/ReceivedListFile.h"
+#include "receiving/SeenIdsFile.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinters.h"
 
@@ -46,8 +47,11 @@ TEST(FullDisk, AFailedDataFileWriteLeavesTheOriginalAndSaysSo) {
         QString file;
         QByteArray original;
         QByteArray replacement;
+        // The ids file is not waited onto the disk; a full disk stops its write all the same.
+        bool waitsForDisk = true;
     };
     const QStringList book = {"ann@velkin.test", "bob@velkin.test", "cy@velkin.test"};
+    const Pop3Account bob{"pop.velkin.test:110", "bob@velkin.test"};
     const QList<TextNode> groups = {
         {"friends", {{"ann@velkin.test", {}}, {"bob@velkin.test", {}}}}};
     const QList<ReceivedRow> received = {
@@ -59,6 +63,8 @@ TEST(FullDisk, AFailedDataFileWriteLeavesTheOriginalAndSaysSo) {
         {"received list", "Receptionen.ini", writeReceivedList(received.mid(0, 1)),
          writeReceivedList(received)},
         {"saved list", "march.kbo", writeSavedList({"one"}), writeSavedList({"one", "two"})},
+        {"unique ids", "Uidlvelkin.ini", writeSeenIds({{bob, {"a1"}}}),
+         writeSeenIds({{bob, {"a1", "a2"}}}), false},
     };
     FullDisk disk;
     for (const Case& c : cases) {
@@ -66,7 +72,11 @@ TEST(FullDisk, AFailedDataFileWriteLeavesTheOriginalAndSaysSo) {
         const QString path = disk.path(c.file);
         ASSERT_TRUE(disk.put(c.file, c.original));
         QString failure;
-        disk.whileFull([&] { failure = writeFileSafely(path, c.replacement); });
+        const auto write = [&c, &path] {
+            return c.waitsForDisk ? writeFileSafely(path, c.replacement)
+                                  : writeFileWithoutSync(path, c.replacement);
+        };
+        disk.whileFull([&] { failure = write(); });
         EXPECT_TRUE(failure.startsWith(QStringLiteral("Impossible d'écrire dans ") + path + '\n'))
             << failure.toStdString();
         EXPECT_EQ(bytesOf(path), c.original);
@@ -74,11 +84,12 @@ TEST(FullDisk, AFailedDataFileWriteLeavesTheOriginalAndSaysSo) {
                     qint64(c.original.size()), qint64(bytesOf(path).size()),
                     qint64(c.replacement.size()));
         // Once there is room again the same write succeeds.
-        EXPECT_EQ(writeFileSafely(path, c.replacement), QString());
+        EXPECT_EQ(write(), QString());
         EXPECT_EQ(bytesOf(path), c.replacement);
     }
     EXPECT_EQ(filesIn(disk.path(QString())),
-              (QStringList{"Adrsvelkin.ini", "Grpsvelkin.ini", "Receptionen.ini", "march.kbo"}))
+              (QStringList{"Adrsvelkin.ini", "Grpsvelkin.ini", "Receptionen.ini", "Uidlvelkin.ini",
+                           "march.kbo"}))
         << "no temporary file is left behind";
     std::printf("full disk simulated by %s\n", disk.isTmpfs() ? "a full tmpfs" : "a size limit");
 }

@@ -1,6 +1,11 @@
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "cli/ExitCodes.h"
 #include "core/ProfileFile.h"
 #include "core/StoredSettings.h"
 #include "tests/cli/VelkinProcess.h"
@@ -159,6 +164,10 @@ TEST_F(SendCommand, ExitStatusTellsWhyNothingWasSent) {
          67,
          {QStringLiteral("nobody@velkin.test"), QStringLiteral("--"), kText},
          asIs},
+        {"unknown format",
+         64,
+         {QStringLiteral("--format"), QStringLiteral("xml"), kBob, QStringLiteral("--"), kText},
+         asIs},
         {"closed port",
          69,
          {kBob, QStringLiteral("--"), kText},
@@ -240,4 +249,92 @@ TEST(SendCommandGroups, ADamagedGroupsFileIsNamedWithItsFault) {
     EXPECT_EQ(run.err.trimmed(),
               groups + QStringLiteral(": Invalid level 3 for \"carol@velkin.test\"; nothing "
                                       "was sent."));
+}
+
+// Postfix refuses the users it does not know. By default nothing is sent; --partial sends to the
+// others. Either way each refused address is named with its line on standard error and the
+// exit status is 67; --format json gives every recipient's reply on standard output.
+TEST_F(SendCommand, RefusedRecipientsAreNamedAndPartialSendsToTheOthers) {
+    const QString nobody = QStringLiteral("nobody@velkin.test");
+    const QString ghost = QStringLiteral("ghost@velkin.test");
+    const auto refusal = [](const QString& address) {
+        return "550 5.1.1 <" + address +
+               ">: Recipient address rejected: User unknown in virtual mailbox table";
+    };
+    const QStringList typed = {kBob, nobody, kCarol, ghost};
+    const QString named = nobody + ": " + refusal(nobody) + "\n" + ghost + ": " + refusal(ghost);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QStringList recipients;
+        int exitCode;
+        QString err;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"by default nothing is sent",
+         {},
+         typed,
+         67,
+         "The server refused 2 of the 4 recipients; nothing was sent:\n" + named,
+         false},
+        {"--partial",
+         {QStringLiteral("--partial")},
+         typed,
+         67,
+         "The velkin was sent to 2 of the 4 recipients; the server refused 2:\n" + named,
+         true},
+        {"--partial --quiet --format json",
+         {QStringLiteral("--partial"), QStringLiteral("--quiet"), QStringLiteral("--format"),
+          QStringLiteral("json")},
+         typed,
+         67,
+         "The velkin was sent to 2 of the 4 recipients; the server refused 2:\n" + named,
+         true},
+        {"--format json, nothing refused",
+         {QStringLiteral("--format"), QStringLiteral("json")},
+         {kBob, kCarol},
+         0,
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& box : {kBob, kCarol}) servers->clearMailbox(box);
+        const VelkinRun run = send(c.options + c.recipients + QStringList{"--", kText});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err.trimmed(), c.err);
+        if (c.options.contains(QStringLiteral("json"))) {
+            const QJsonArray replies = QJsonDocument::fromJson(run.out.toUtf8()).array();
+            ASSERT_EQ(replies.size(), c.recipients.size()) << run.out.toStdString();
+            for (qsizetype i = 0; i < c.recipients.size(); ++i) {
+                const QJsonObject reply = replies[i].toObject();
+                const bool known = c.recipients[i] == kBob || c.recipients[i] == kCarol;
+                EXPECT_EQ(reply.value("address").toString(), c.recipients[i]);
+                EXPECT_EQ(reply.value("accepted").toBool(), known);
+                EXPECT_EQ(reply.value("reply").toString(),
+                          known ? QStringLiteral("250 2.1.5 Ok") : refusal(c.recipients[i]));
+            }
+        } else {
+            EXPECT_EQ(run.out, QString());
+        }
+        if (c.delivered) {
+            for (const QString& box : {kBob, kCarol}) ASSERT_TRUE(servers->waitForMessages(box, 1));
+        }
+        QThread::msleep(1000);  // a delivery, or a second one, would be asynchronous
+        for (const QString& box : {kBob, kCarol})
+            EXPECT_EQ(servers->messageCount(box), c.delivered ? 1 : 0) << box.toStdString();
+    }
+}
+
+// Refused recipients end with 67 when a lasting refusal is among them, with 75 when each
+// refusal was a passing one, so a script may try those again later.
+TEST(SendCommandExitStatus, RefusedRecipientsTellLastingFromPassingRefusals) {
+    const RecipientReply accepted{kBob, true, QStringLiteral("250 ok")};
+    const RecipientReply lasting{kCarol, false, QStringLiteral("550 5.1.1 unknown")};
+    const RecipientReply passing{kDave, false, QStringLiteral("450 4.2.0 greylisted")};
+    EXPECT_EQ(exitCodeOf(RecipientsRefused({accepted, lasting})), 67);
+    EXPECT_EQ(exitCodeOf(RecipientsRefused({passing, accepted})), 75);
+    EXPECT_EQ(exitCodeOf(RecipientsRefused({passing, lasting})), 67);
+    EXPECT_EQ(exitCodeOf(RecipientsRefused({lasting})), 67);
 }

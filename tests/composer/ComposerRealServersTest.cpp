@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QThread>
 
 #include "core/AppInfo.h"
@@ -157,13 +158,40 @@ TEST_F(ComposerRealServers, AccessModeTwoLogsInToPop3OncePerRun) {
     EXPECT_TRUE(servers->waitForMessages(kBob, 2));
 }
 
-TEST_F(ComposerRealServers, RefusedRecipientShowsTheServersTextAndNothingIsDelivered) {
-    sendToList({kBob, QStringLiteral("nobody@velkin.test")});
-    ASSERT_EQ(fake.errors.size(), 1);
-    EXPECT_TRUE(fake.errors[0].startsWith("550 5.1.1 <nobody@velkin.test>"))
-        << fake.errors[0].toStdString();
-    EXPECT_TRUE(fake.messages.isEmpty());
+// Postfix refuses the unknown user: the user is asked whether to send to the others, and the
+// report follows. Answered no, nobody gets the velkin; answered yes, the others get it once.
+TEST_F(ComposerRealServers, RefusedRecipientsAreAskedAboutAndReported) {
+    const QString nobody = QStringLiteral("nobody@velkin.test");
+    const QString refusal =
+        "nobody@velkin.test: 550 5.1.1 <nobody@velkin.test>: Recipient "
+        "address rejected: User unknown in virtual mailbox table";
+    QStringList headings;
+    fake.onModal = [&headings](QDialog* report) {
+        headings << control<QLabel>(report, "reportHeading")->text();
+        return int(QDialog::Accepted);
+    };
+    // The one question is the server's refusal.
+    control<QCheckBox>(settingsDialog(), "confirmBox")->setChecked(false);
+    fake.confirmAnswers = {false, true};
+
+    sendToList({kBob, nobody, kCarol});
     QThread::msleep(1000);  // delivery would be asynchronous
     EXPECT_EQ(servers->messageCount(kBob), 0);
+    EXPECT_EQ(servers->messageCount(kCarol), 0);
+    sendToList({kBob, nobody, kCarol});
+    // The header names the whole list still; only the envelope left the refused one out.
+    for (const QString& mailbox : {kBob, kCarol})
+        EXPECT_TRUE(only(mailbox).header("To").contains(nobody)) << mailbox.toStdString();
+    QThread::msleep(1000);
+    EXPECT_EQ(servers->messageCount(kBob), 1);
+
+    const QString question =
+        "The server refused 1 of the 3 recipients:\n" + refusal + "\n\nSend to the 2 others?";
+    EXPECT_EQ(fake.confirmations, QStringList({question, question}));
+    EXPECT_EQ(headings,
+              QStringList({"The server refused 1 of the 3 recipients; nothing was sent.",
+                           "The velkin was sent to 2 of the 3 recipients; the server refused 1."}));
+    EXPECT_TRUE(fake.errors.isEmpty()) << fake.errors.join('\n').toStdString();
+    EXPECT_TRUE(fake.messages.isEmpty());
     EXPECT_TRUE(form->isEnabled());
 }

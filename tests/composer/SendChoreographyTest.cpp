@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
+#include <QThread>
 
 #include "composer/SendChoreography.h"
 #include "core/AppInfo.h"
@@ -22,13 +26,15 @@ public:
     bool pop3Done = false;
     bool confirmAnswer = true;
     QStringList trace;
+    QList<RecipientReply> reported;
+    std::function<void()> whileAsked;  // runs while a question waits for its answer
 
     // Only what the user sees of the progress and the outcome.
     QStringList visibleSteps() const {
         QStringList steps;
         for (const QString& entry : trace)
             if (entry.startsWith("step ") || entry.startsWith("message ") ||
-                entry.startsWith("error "))
+                entry.startsWith("error ") || entry.startsWith("report "))
                 steps << entry;
         return steps;
     }
@@ -37,6 +43,7 @@ public:
     SendValues readValues() override { return values; }
     bool confirm(const QString& question) override {
         trace << "confirm " + question;
+        if (whileAsked) whileAsked();
         return confirmAnswer;
     }
     void setComposerEnabled(bool enabled) override { trace << on("composer", enabled); }
@@ -54,6 +61,11 @@ public:
     }
     void showMessage(const QString& text) override { trace << "message " + text; }
     void showError(const QString& text) override { trace << "error " + text; }
+    void showRecipientsReport(const QString& heading,
+                              const QList<RecipientReply>& recipients) override {
+        trace << "report " + heading;
+        reported = recipients;
+    }
 
 private:
     static QString on(const QString& what, bool enabled) {
@@ -154,6 +166,7 @@ TEST(SendChoreography, StepTextsOfEachOutcome) {
     const QString sending = "step Sending";
     const QString end = "step End of transmission";
     const QString refused = "error 550 5.1.1 no such user";
+    const QString refusedList = "report The server refused all 2 recipients; nothing was sent.";
     const QString notListening = "error Erreur de socket # 111\r\nConnexion refusée.";
     const QString closed = "error La connexion s'est terminée proprement.";
     const QString timedOut = "error Erreur de socket # 110\r\nDélai de connexion dépassé.";
@@ -214,11 +227,11 @@ TEST(SendChoreography, StepTextsOfEachOutcome) {
          Pop3::Refuses,
          Smtp::Accepts,
          {title, prepareList, pop3, pop3Refused}},
-        {"list, recipient refused",
+        {"list, recipients refused",
          list,
          Pop3::None,
          Smtp::RefusesRecipient,
-         {title, prepareList, connect, sending, end, refused}},
+         {title, prepareList, connect, sending, end, refusedList}},
         {"list, nothing listens",
          list,
          Pop3::None,
@@ -247,7 +260,9 @@ TEST(SendChoreography, StepTextsOfEachOutcome) {
                 smtpScript = acceptingSmtp(kSender, recipients, dataLineCount(ui.values, c.kind));
                 break;
             case Smtp::RefusesRecipient:
-                smtpScript = refusingRecipient(kSender, recipients[0], "550 5.1.1 no such user");
+                smtpScript = refusingRecipients(
+                    kSender, recipients,
+                    QStringList(recipients.size(), QStringLiteral("550 5.1.1 no such user")));
                 break;
             case Smtp::ClosesAtGreeting:
                 smtpScript = {"CLOSE"};
@@ -341,9 +356,9 @@ TEST(SendChoreography, BlankSenderPassesTheListCheckAndIsSentEmpty) {
 
 namespace {
 
-// The program's memory of servers' TLS, kept in maps instead of the settings file.
+// The program's memory of servers' TLS, kept in a set and a map instead of the settings file.
 struct RecordingTlsMemory {
-    QStringList reachedOverTls;
+    QSet<QString> reachedOverTls;
     QMap<QString, QString> trusted;
 
     TlsMemory access() {
@@ -354,7 +369,7 @@ struct RecordingTlsMemory {
             trust.trustedFingerprint = trusted.value(endpoint);
             return trust;
         };
-        memory.rememberTls = [this](const QString& endpoint) { reachedOverTls << endpoint; };
+        memory.rememberTls = [this](const QString& endpoint) { reachedOverTls.insert(endpoint); };
         memory.trustCertificate = [this](const QString& endpoint, const QString& fingerprint) {
             trusted.insert(endpoint, fingerprint);
         };
@@ -398,15 +413,95 @@ TEST(SendChoreography, ARefusedCertificateTrustedByTheUserIsStoredAndTheSendRuns
         EXPECT_EQ(ui.trace.filter(QStringLiteral("confirm ")), QStringList{"confirm " + question});
         if (trustIt) {
             EXPECT_EQ(memory.trusted, (QMap<QString, QString>{{endpoint, fingerprint}}));
-            EXPECT_EQ(memory.reachedOverTls, QStringList{endpoint});
+            EXPECT_EQ(memory.reachedOverTls, QSet<QString>{endpoint});
             EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("message ")),
                       QStringList{QStringLiteral("message Velkin sent!")});
         } else {
             EXPECT_TRUE(memory.trusted.isEmpty());
             // Held to TLS all the same: the server showed it has it.
-            EXPECT_EQ(memory.reachedOverTls, QStringList{endpoint});
+            EXPECT_EQ(memory.reachedOverTls, QSet<QString>{endpoint});
             EXPECT_EQ(ui.visibleSteps().filter(QStringLiteral("error ")),
                       QStringList{"error " + refusal});
         }
+    }
+}
+
+// The server refuses some recipients of a list and accepts the others: the user is asked, once
+// the session has ended (its "Quit" sent), whether to send to those; yes sends them the velkin
+// over a new connection, no sends nothing. Either way the report follows, in place of the
+// message or the error.
+TEST(SendChoreography, SomeRecipientsRefusedAskWhetherToSendToTheOthers) {
+    const QString erin = QStringLiteral("erin@velkin.test");
+    const QStringList list = kList + QStringList{erin};
+    const QString unknown = QStringLiteral("550 5.1.1 no such user");
+    const QString question = "confirm The server refused 1 of the 3 recipients:\n" + kList[0] +
+                             ": " + unknown + "\n\nSend to the 2 others?";
+    const QStringList firstSteps = {"step Velkin 1.0", "step Message Preparation ",
+                                    "step SMTP Connection", "step Sending",
+                                    "step End of transmission"};
+    struct Case {
+        const char* name;
+        QStringList replies;
+        bool answer;
+        QStringList questions;
+        QStringList steps;  // after the first attempt's
+        QList<bool> accepted;
+    };
+    const Case cases[] = {
+        {"yes: sent to the others",
+         {unknown, "250 ok", "250 ok"},
+         true,
+         {question},
+         {"step SMTP Connection", "step Sending", "step End of transmission",
+          "report The velkin was sent to 2 of the 3 recipients; the server refused 1."},
+         {false, true, true}},
+        {"no: nothing sent",
+         {unknown, "250 ok", "250 ok"},
+         false,
+         {question},
+         {"report The server refused 1 of the 3 recipients; nothing was sent."},
+         {false, true, true}},
+        {"all refused: no question",
+         {unknown, unknown, unknown},
+         true,
+         {},
+         {"report The server refused all 3 recipients; nothing was sent."},
+         {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingUi ui;
+        ui.values = valuesFor({});
+        ui.values.recipients = list;
+        ui.confirmAnswer = c.answer;
+        QStringList script = refusingRecipients(kSender, list, c.replies);
+        if (c.answer && !c.questions.isEmpty())
+            script << "NEXT"
+                   << acceptingSmtp(kSender, list.mid(1), dataLineCount(ui.values, SendKind::List));
+        ScriptedServer smtp(script);
+        ui.values.smtpServer = smtp.address();
+        bool sessionEndedFirst = false;
+        ui.whileAsked = [&smtp, &sessionEndedFirst] {
+            // Were the session still open, waiting on the answer, its "Quit" would never come.
+            const QDeadlineTimer deadline(3'000);
+            while (!smtp.received().contains(QStringLiteral("Quit")) && !deadline.hasExpired())
+                QThread::msleep(10);
+            sessionEndedFirst = smtp.received().contains(QStringLiteral("Quit"));
+        };
+
+        sendFromComposer(SendKind::List, ui, shortTimeouts());
+
+        ASSERT_TRUE(smtp.waitFinished());
+        EXPECT_EQ(smtp.failure(), QString());
+        EXPECT_EQ(ui.trace.filter(QRegularExpression(QStringLiteral("^confirm "))), c.questions);
+        EXPECT_EQ(sessionEndedFirst, !c.questions.isEmpty());
+        EXPECT_EQ(ui.visibleSteps(), firstSteps + c.steps);
+        ASSERT_EQ(ui.reported.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(ui.reported[i].address, list[i]);
+            EXPECT_EQ(ui.reported[i].accepted, c.accepted[i]);
+        }
+        EXPECT_EQ(ui.reported[0].reply, unknown);
+        EXPECT_TRUE(ui.trace.contains("send to list on"));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "core/SafeFile.h"
 
@@ -14,10 +15,18 @@ TEST(SafeFile, FilesAreWrittenForTheirOwnerOnly) {
     const QFileDevice::Permissions modeBits(0x7077);
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-    ASSERT_EQ(writeFileSafely(path, "Bob\r\n"), QString());
-    EXPECT_EQ(QFile::permissions(path) & modeBits, ownerOnly) << "new file";
+    // The file that is not waited onto the disk is kept from others the same way.
+    using Write = std::function<QString(const QString&, const QByteArray&)>;
+    const Write writes[] = {
+        [](const QString& p, const QByteArray& b) { return writeFileSafely(p, b); },
+        [](const QString& p, const QByteArray& b) { return writeFileWithoutSync(p, b); }};
+    for (const Write& write : writes) {
+        QFile::remove(path);
+        ASSERT_EQ(write(path, "Bob\r\n"), QString());
+        EXPECT_EQ(QFile::permissions(path) & modeBits, ownerOnly) << "new file";
 
-    QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ASSERT_EQ(writeFileSafely(path, "Bob\r\nAnn\r\n"), QString());
-    EXPECT_EQ(QFile::permissions(path) & modeBits, ownerOnly) << "rewritten file";
+        QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        ASSERT_EQ(write(path, "Bob\r\nAnn\r\n"), QString());
+        EXPECT_EQ(QFile::permissions(path) & modeBits, ownerOnly) << "rewritten file";
+    }
 }

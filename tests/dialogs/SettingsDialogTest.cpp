@@ -142,7 +142,9 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
             QWidget* target = shown->findChild<QWidget*>(field);
             target->setFocus();
-            QTest::keyClick(target, key, modifiers);
+            // An access key goes to the window, where the shortcuts are looked up.
+            QTest::keyClick(modifiers == Qt::AltModifier ? static_cast<QWidget*>(shown) : target,
+                            key, modifiers);
         };
     };
     struct Case {
@@ -163,11 +165,15 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
          oldServer, "new-user", rejected},
         {"Cancel after a minimise", click("cancelButton"), true, oldSender, oldServer, "new-user",
          rejected},
+        {"Alt+C", key("smtpUserField", Qt::Key_C, Qt::AltModifier), false, oldSender, oldServer,
+         "new-user", rejected},
         {"Validate", click("validateButton"), false, "", newServer, "new-user", accepted},
         {"Enter in a field", key("smtpUserField", Qt::Key_Return, Qt::NoModifier), false, "",
          newServer, "new-user", accepted},
         {"Enter on the keypad in the list", key("charsetList", Qt::Key_Enter, Qt::KeypadModifier),
          false, "", newServer, "new-user", accepted},
+        {"Alt+V", key("smtpUserField", Qt::Key_V, Qt::AltModifier), false, "", newServer,
+         "new-user", accepted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +186,8 @@ TEST_F(SettingsDialogTest, CancelRestoresOnlySenderAddressAndSmtpServer) {
                 shown->showNormal();
             }
             c.press(shown);
-            EXPECT_FALSE(shown->isVisible());
+            // An access key presses its button with a short animation before it clicks.
+            EXPECT_TRUE(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 2000));
             return shown->result();
         };
         EXPECT_EQ(fake.execModal(&dialog), c.result);
@@ -203,7 +210,11 @@ TEST_F(SettingsDialogTest, TitleBarCloseKeepsEveryChange) {
 TEST_F(SettingsDialogTest, HelpOpensTopic2AndLeavesTheDialogOpen) {
     dialog.show();
     QTest::mouseClick(control<QPushButton>(&dialog, "helpButton"), Qt::LeftButton);
-    EXPECT_EQ(fake.helpTopics, QList<int>{2});
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return fake.helpTopics.size() == 2; }, 2000));
+    EXPECT_EQ(fake.helpTopics, (QList<int>{2, 2}));
     EXPECT_TRUE(dialog.isVisible());
     dialog.hide();
 }

@@ -32,9 +32,9 @@ Outcome listAndRead(const QString& address, const QList<int>& chosen) {
     Outcome result;
     try {
         session.connect({address, QStringLiteral("bob@velkin.test"), QStringLiteral("pw-bob")});
-        const std::optional<QList<UniqueIdLine>> ids = session.uniqueIds(session.messageCount());
+        const std::optional<UniqueIdListing> ids = session.uniqueIds(session.messageCount());
         if (!ids) result.listing << QStringLiteral("none");
-        for (const UniqueIdLine& line : ids.value_or(QList<UniqueIdLine>{}))
+        for (const UniqueIdLine& line : ids.value_or(UniqueIdListing{}).usable)
             result.listing
                 << QStringLiteral("%1 %2").arg(line.message).arg(QString::fromLatin1(line.id));
         session.readHeaders(chosen, [&](int n, bool read, const QList<QByteArray>& lines) {
@@ -102,6 +102,10 @@ TEST(Pop3UniqueIds, AsksUidlOnlyWhenTheServerMayOfferIt) {
          {"none"},
          {1},
          {"1 read one"}},
+        {"STAT announcing billions: the listing as sent, nothing set aside for the count",
+         QStringList() << kLogIn << "C: STAT"
+                       << "S: +OK 2147483647 0" << kListing3 << "C: Quit",
+         {"1 aaa", "2 bbb", "3 ccc"}},
         {"an empty mailbox lists nothing",
          QStringList() << kLogIn << "C: STAT"
                        << "S: +OK 0 0"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QThread>
 #include <functional>
 
 #include "mail/HeaderReading.h"
@@ -122,8 +123,9 @@ TEST_F(RealServers, PipelinedListSendDeliversAndRefusesLikeTheOneByOneSend) {
     OutgoingMessage withStranger = toList;
     withStranger.to[150].address = QStringLiteral("nobody@velkin.test");
     const std::string refusal =
-        "550 5.1.1 <nobody@velkin.test>: Recipient address rejected: User unknown in virtual "
-        "mailbox table";
+        "The server refused 1 of the 300 recipients; nothing was sent:\n"
+        "nobody@velkin.test: 550 5.1.1 <nobody@velkin.test>: Recipient address rejected: User "
+        "unknown in virtual mailbox table";
 
     for (const bool hidePipelining : {true, false}) {
         SCOPED_TRACE(hidePipelining ? "one by one" : "pipelined");
@@ -244,4 +246,61 @@ TEST_F(RealServers, WrongPop3PasswordFailsWithDovecotsLineAndCloses) {
     settings.password = QStringLiteral("pw-alice");
     EXPECT_EQ(errorOf([&] { session.connect(settings); }), "-ERR [AUTH] Authentication failed.");
     EXPECT_FALSE(session.connected());
+}
+
+// Postfix refuses the users it does not know; the accepted ones get the message once, and the
+// send that stopped on the refusals delivered nothing.
+TEST_F(RealServers, UnknownUsersAreRefusedAndTheAcceptedOnesReceiveTheMessageOnce) {
+    const QString nobody = QStringLiteral("nobody@velkin.test");
+    const QString ghost = QStringLiteral("ghost@velkin.test");
+    OutgoingMessage toList = velkin(kBob, QStringLiteral("[T] to those who exist"));
+    toList.to = {{QString(), kBob}, {QString(), nobody}, {QString(), kCarol}, {QString(), ghost}};
+    const auto unknown = [](const QString& address) {
+        return "550 5.1.1 <" + address +
+               ">: Recipient address rejected: User unknown in virtual mailbox table";
+    };
+    const QList<bool> verdicts = {true, false, true, false};
+
+    for (const bool hidePipelining : {true, false}) {
+        SCOPED_TRACE(hidePipelining ? "one by one" : "pipelined");
+        for (const QString& address : {kBob, kCarol}) servers.clearMailbox(address);
+        auto watch = std::make_shared<TransportWatch>();
+        SmtpSession session(makeWatchedTransport(watch, hidePipelining));
+        session.connect(smtpAs({}, {}));
+        QList<RecipientReply> stopped;
+        try {
+            session.send(toList, kSentAt, HeaderLanguage::Other);
+            ADD_FAILURE() << "sent in spite of the refusals";
+        } catch (const RecipientsRefused& refusal) {
+            stopped = refusal.replies();
+            EXPECT_EQ(refusal.text().toStdString(),
+                      ("The server refused 2 of the 4 recipients; nothing was sent:\n" + nobody +
+                       ": " + unknown(nobody) + "\n" + ghost + ": " + unknown(ghost))
+                          .toStdString());
+        }
+        // The same session goes on with a new transaction.
+        const QList<RecipientReply> sent = session.send(toList, kSentAt, HeaderLanguage::Other,
+                                                        {RefusedRecipients::SendToTheOthers, {}});
+        session.disconnect();
+
+        for (const QList<RecipientReply>& replies : {stopped, sent}) {
+            ASSERT_EQ(replies.size(), 4);
+            for (qsizetype i = 0; i < replies.size(); ++i) {
+                EXPECT_EQ(replies[i].address, toList.to[i].address);
+                EXPECT_EQ(replies[i].accepted, verdicts[i]) << replies[i].address.toStdString();
+                if (!verdicts[i]) {
+                    EXPECT_EQ(replies[i].reply, unknown(replies[i].address));
+                }
+            }
+        }
+        EXPECT_EQ(watch->mostInOneWrite("RCPT ") > 1, !hidePipelining);
+        for (const QString& address : {kBob, kCarol})
+            ASSERT_TRUE(servers.waitForMessages(address, 1)) << servers.smtpLog().toStdString();
+        QThread::msleep(1000);  // a second delivery would be asynchronous
+        for (const QString& address : {kBob, kCarol}) {
+            EXPECT_EQ(servers.messageCount(address), 1) << address.toStdString();
+            EXPECT_TRUE(
+                servers.messages(address).first().contains("Subject: [T] to those who exist"));
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "mail/NameLookup.h"
 #include "mail/SmtpSession.h"
 #include "tests/mail/DialogueScript.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 
@@ -187,16 +188,18 @@ TEST(SmtpDialogue, RefusalsEndTheOperationWithTheServersLine) {
                              << "S: 501 go away"
                              << "C: Quit",
                "501 go away"},
-              {"251 is not good enough for a recipient",
+              {"251 is not good enough for a recipient; the next one is still asked",
                QStringList() << kGreeting << kEnvelope.mid(0, 5) << "S: 251 will forward"
-                             << "C: Quit",
-               "251 will forward"},
+                             << kEnvelope.mid(6, 2) << "C: Quit",
+               "The server refused 1 of the 2 recipients; nothing was sent:\n"
+               "you@velkin.test: 251 will forward"},
               {"multi-line refusal: the last line is the text",
                QStringList() << kGreeting << kEnvelope.mid(0, 7) << "S: 550-first line"
                              << "S: 550-second line"
                              << "S: 550   no such user   "
                              << "C: Quit",
-               "550   no such user"},
+               "The server refused 1 of the 2 recipients; nothing was sent:\n"
+               "hidden@velkin.test: 550   no such user"},
               {"Data refused",
                QStringList() << kGreeting << kEnvelope.mid(0, 9) << "S: 554 no data"
                              << "C: Quit",
@@ -363,20 +366,22 @@ TEST(SmtpDialogue, PipelinesTheEnvelopeWhenOffered) {
                              << "S: 354 go ahead" << kDataLines << "S: 250 queued"
                              << "C: Quit",
                {}},
-              {"a refused recipient inside the group: its line, and no Data",
+              {"a refused recipient inside the group: its address and line, and no Data",
                QStringList() << pipelining << group << "S: 250 ok"
                              << "S: 250 ok"
                              << "S: 550 5.1.1 <you@velkin.test>: User unknown"
                              << "S: 250 ok"
                              << "C: Quit",
-               "550 5.1.1 <you@velkin.test>: User unknown"},
-              {"two refusals: the first one is shown",
+               "The server refused 1 of the 2 recipients; nothing was sent:\n"
+               "you@velkin.test: 550 5.1.1 <you@velkin.test>: User unknown"},
+              {"two refusals: both are named",
                QStringList() << pipelining << group << "S: 250 ok"
                              << "S: 250 ok"
                              << "S: 550 first"
                              << "S: 550 second"
                              << "C: Quit",
-               "550 first"},
+               "The server refused all 2 recipients; nothing was sent:\n"
+               "you@velkin.test: 550 first\nhidden@velkin.test: 550 second"},
               {"the sender refused: the recipients' replies are still read",
                QStringList() << pipelining << group << "S: 250 ok"
                              << "S: 553 bad sender"

@@ -652,8 +652,9 @@ TEST_F(Tls, Pop3IdsAndHeadersOverTlsAskCapaOnce) {
     Pop3Session session(makeSocketTransport(5'000));
     session.connect({server.address(), QStringLiteral("bob"), QStringLiteral("pw-bob")},
                     authorityTrusted());
-    const std::optional<QList<UniqueIdLine>> ids = session.uniqueIds(session.messageCount());
-    EXPECT_EQ(ids, (QList<UniqueIdLine>{{1, "old"}, {2, "new"}}));
+    const std::optional<UniqueIdListing> ids = session.uniqueIds(session.messageCount());
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->usable, (QList<UniqueIdLine>{{1, "old"}, {2, "new"}}));
     QStringList subjects;
     session.readHeaders(QList<int>{2}, [&](int, bool read, const QList<QByteArray>& lines) {
         if (read) subjects << QString::fromLatin1(lines.value(0));

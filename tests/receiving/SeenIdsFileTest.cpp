@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "receiving/AccountSeenIds.h"
 #include "receiving/SeenIdsFile.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
@@ -176,4 +177,29 @@ TEST(SeenIdsFile, KeepsADamagedFileAsideAndTellsOnce) {
     ASSERT_EQ(saveSeenIds(path, first.accounts), QString());
     EXPECT_TRUE(loadSeenIds(path, "20240101-120500").notice.isNull());
     EXPECT_FALSE(QFileInfo::exists(path + ".unread-20240101-120500"));
+}
+
+TEST(AccountSeenIds, WritesTheFileOnlyWhenTheAccountsIdsChanged) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("Uidlvelkin.ini");
+    ASSERT_EQ(saveSeenIds(path, book({{kBob, {"a1", "a2"}}, {kAlice, {"z"}}})), QString());
+    QStringList failures;
+    const AccountSeenIds seen = seenIdsOfAccount(
+        path, kBob, "20240101-120000", [&failures](const QString& text) { failures << text; });
+    EXPECT_EQ(seen.known.metBefore, (QSet<QByteArray>{"a1", "a2"}));
+    EXPECT_TRUE(seen.notice.isNull());
+
+    // Another program changes the file meanwhile.
+    const QByteArray changedMeanwhile = writeSeenIds(book({{kAlice, {"y", "z"}}}));
+    writeFile(path, changedMeanwhile);
+    // Nothing new, nothing gone: the file is left as it is.
+    seen.known.keep({"a1", "a2"});
+    EXPECT_EQ(readFile(path), changedMeanwhile);
+    // A new id: the file is written whole, the other accounts' ids as they were read.
+    seen.known.keep({"a1", "a2", "a3"});
+    EXPECT_EQ(shown(loadSeenIds(path, "20240101-120500").accounts),
+              (QStringList{"pop.velkin.test:110 alice: z",
+                           "pop.velkin.test:110 bob@velkin.test: a1 a2 a3"}));
+    EXPECT_EQ(failures, QStringList());
 }

@@ -1,21 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "receiving/SeenIds.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
 
-// A listing written as "<n> <id>" lines.
-QList<UniqueIdLine> listing(const QStringList& lines) {
-    QList<UniqueIdLine> parsed;
-    for (const QString& line : lines) {
-        const QStringList parts = line.split(' ');
-        parsed.append({parts[0].toInt(), parts[1].toLatin1()});
-    }
+// A listing as the server sends it, "<n> <id>" lines.
+UniqueIdListing listing(const QStringList& lines) {
+    UniqueIdListing parsed;
+    for (const QString& line : lines) parsed.add(line.toLatin1());
     return parsed;
 }
+
+// What a hostile server may announce with STAT.
+constexpr int kBillions = 2147483647;
 
 QSet<QByteArray> idSet(const QList<QByteArray>& ids) {
     return {ids.begin(), ids.end()};
@@ -24,11 +22,9 @@ QSet<QByteArray> idSet(const QList<QByteArray>& ids) {
 // "<n> <id>" per trusted id, by message number.
 QStringList shown(const MailboxIds& ids) {
     QStringList lines;
-    for (auto it = ids.idOf.constBegin(); it != ids.idOf.constEnd(); ++it)
-        lines << QStringLiteral("%1 %2").arg(it.key()).arg(QString::fromLatin1(it.value()));
-    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt();
-    });
+    for (int n = 1; n <= ids.count; ++n)
+        if (ids.hasId(n))
+            lines << QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(ids.idOf(n)));
     return lines;
 }
 
@@ -47,20 +43,35 @@ TEST(TrustedIds, TrustsOnlyAnIdGivenToOneMessageListedOnce) {
         int count;
         QStringList listing;
         QStringList trusted;
+        int mailbox;  // the messages the mailbox is taken to hold
     } cases[] = {
-        {"distinct ids", 3, {"1 a", "2 b", "3 c"}, {"1 a", "2 b", "3 c"}},
-        {"an id given to two messages: neither", 3, {"1 a", "2 x", "3 x"}, {"1 a"}},
-        {"every message the same id: none", 3, {"1 x", "2 x", "3 x"}, {}},
-        {"a message listed with two ids", 2, {"1 a", "1 b", "2 c"}, {"2 c"}},
-        {"the same line twice", 2, {"1 a", "2 b", "2 b"}, {"1 a"}},
-        {"a message not listed has none", 3, {"1 a", "3 c"}, {"1 a", "3 c"}},
-        {"a number past the mailbox is dropped", 2, {"1 a", "2 b", "7 c"}, {"1 a", "2 b"}},
-        {"an id also given past the mailbox is not trusted", 2, {"1 a", "2 b", "7 b"}, {"1 a"}},
-        {"an empty mailbox", 0, {}, {}},
+        {"distinct ids", 3, {"1 a", "2 b", "3 c"}, {"1 a", "2 b", "3 c"}, 3},
+        {"an id given to two messages: neither", 3, {"1 a", "2 x", "3 x"}, {"1 a"}, 3},
+        {"every message the same id: none", 3, {"1 x", "2 x", "3 x"}, {}, 3},
+        {"a message listed with two ids", 2, {"1 a", "1 b", "2 c"}, {"2 c"}, 2},
+        {"the same line twice", 2, {"1 a", "2 b", "2 b"}, {"1 a"}, 2},
+        {"a message listed with an unusable id has none",
+         3,
+         {"1 a", "2 two words", "3 c"},
+         {"1 a", "3 c"},
+         3},
+        {"a number past the mailbox is dropped", 2, {"1 a", "2 b", "7 c"}, {"1 a", "2 b"}, 2},
+        {"an id also given past the mailbox is not trusted", 2, {"1 a", "2 b", "7 b"}, {"1 a"}, 2},
+        {"an empty mailbox", 0, {}, {}, 0},
+        {"STAT announcing billions: as many messages as lines listed",
+         kBillions,
+         {"1 a", "2 b", "3 c"},
+         {"1 a", "2 b", "3 c"},
+         3},
+        {"a number past the lines listed is dropped",
+         kBillions,
+         {"1 a", "2147483647 z"},
+         {"1 a"},
+         2},
     };
     for (const auto& c : cases) {
         const MailboxIds ids = trustedIds(c.count, listing(c.listing));
-        EXPECT_EQ(ids.count, c.count) << c.name;
+        EXPECT_EQ(ids.count, c.mailbox) << c.name;
         EXPECT_EQ(shown(ids), c.trusted) << c.name;
     }
 }
@@ -82,7 +93,12 @@ TEST(PlanReading, ReadsWhatIsNewOrDoubtfulAndNoticesChangedIds) {
          {"1 a", "2 x", "3 x", "4 b"},
          {"a", "b", "x"},
          {2, 3}},
-        {"a message without an id is read", 3, {"1 a", "3 c"}, {"a", "c"}, {2}},
+        {"a message without a usable id is read", 3, {"1 a", "2 ", "3 c"}, {"a", "c"}, {2}},
+        {"STAT announcing billions: only the listed are read",
+         kBillions,
+         {"1 a", "2 b", "3 x", "4 x"},
+         {"a"},
+         {2, 3, 4}},
         {"ids met before and gone cost nothing", 2, {"1 c", "2 d"}, {"a", "b", "c", "d"}, {}},
         {"every id changed, the mailbox the same size",
          4,
@@ -150,8 +166,9 @@ TEST(IdsToKeep, KeepsTheIdsOnTheServerMetNowOrBefore) {
         {"an empty mailbox forgets everything", 0, {}, {"a", "b"}, {}, {}},
     };
     for (const auto& c : cases) {
-        const QSet<QByteArray> kept =
-            idsToKeep(trustedIds(c.count, listing(c.listing)), idSet(c.metBefore), c.met);
+        const MailboxIds ids = trustedIds(c.count, listing(c.listing));
+        const QSet<QByteArray> before = idSet(c.metBefore);
+        const QSet<QByteArray> kept = idsToKeep(ids, planReading(ids, before), before, c.met);
         EXPECT_EQ(sorted(kept), c.kept) << c.name;
     }
 }
@@ -179,6 +196,6 @@ TEST(SeenIds, SuccessiveRetrievalsReadEachMessageOnce) {
         const ReadingPlan plan = planReading(ids, met);
         EXPECT_EQ(plan.toRead, s.toRead) << "step " << step;
         EXPECT_FALSE(plan.idsChanged) << "step " << step;
-        met = idsToKeep(ids, met, plan.toRead);
+        met = idsToKeep(ids, plan, met, plan.toRead);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
@@ -44,6 +45,15 @@ RetrievalRequest requestFor(const ScriptedServer& server, bool deleteKept = fals
     request.deleteKept = [deleteKept] { return deleteKept; };
     request.localUtcOffsetSeconds = 3600;
     return request;
+}
+
+// The subject column of every entry the desk was given, in order.
+QStringList listedSubjects(const RecordingDesk& desk) {
+    QStringList subjects;
+    for (const QString& event : desk.events.filter(QRegularExpression("^entries ")))
+        for (const QString& entry : event.mid(8).split(QLatin1Char('|')))
+            subjects << entry.section(QLatin1Char('\t'), 3, 3);
+    return subjects;
 }
 
 QStringList header(const QStringList& lines) {
@@ -231,7 +241,7 @@ TEST(VelkinRetrieval, TheDeleteChoiceIsAskedAgainBeforeEachVelkin) {
 
 TEST(VelkinRetrieval, ARefusedDeletionLeavesTheStatusAndSubjectOfItsMessage) {
     // Pipelined, the answers to later headers come before the refusal: the desk still ends on
-    // the message whose deletion failed, and each entry is listed once.
+    // the message whose deletion failed. Only velkins whose deletion was accepted are listed.
     const QStringList pipelinedLogIn = {"S: +OK ready",  "C: CAPA",    "S: +OK",
                                         "S: PIPELINING", "S: .",       "C: USER ann",
                                         "S: +OK",        "C: PASS pw", "S: +OK"};
@@ -241,17 +251,17 @@ TEST(VelkinRetrieval, ARefusedDeletionLeavesTheStatusAndSubjectOfItsMessage) {
     const struct {
         const char* name;
         QStringList script;
-        int entries;
+        QStringList listed;  // the subjects of the entries listed
     } rows[] = {
         {"one command at a time",
          kLogIn + QStringList{"C: STAT", "S: +OK 3 900", "C: TOP 1 0"} + one +
              QStringList{"C: DELE 1", "S: -ERR locked"},
-         1},
+         {}},
         {"pipelined",
          pipelinedLogIn +
              QStringList{"C: STAT", "S: +OK 3 900", "C: TOP 1 0", "C: TOP 2 0", "C: TOP 3 0"} +
              one + two + three + QStringList{"C: DELE 1", "C: DELE 2", "S: -ERR locked", "S: +OK"},
-         2},
+         {"[T] two"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -269,11 +279,28 @@ TEST(VelkinRetrieval, ARefusedDeletionLeavesTheStatusAndSubjectOfItsMessage) {
                   QStringLiteral("status Reading message 1 sur 3"));
         EXPECT_EQ(desk.events.filter(QRegularExpression("^step ")).constLast(),
                   QStringLiteral("step [T] one"));
-        QStringList entries;
-        for (const QString& event : desk.events.filter(QRegularExpression("^entries ")))
-            entries += event.mid(8).split(QLatin1Char('|'));
-        EXPECT_EQ(entries.size(), row.entries) << entries.join('\n').toStdString();
+        EXPECT_EQ(listedSubjects(desk), row.listed);
     }
+}
+
+TEST(VelkinRetrieval, AVelkinWhoseDeletionWasRefusedIsListedOnceAfterTheRetry) {
+    const QStringList one = header({"Subject: [T] one", "From: ann@x.test"});
+    // The retry starts by ending the first session, whose QUIT deletes nothing.
+    ScriptedServer refusing(kLogIn + QStringList{"C: STAT", "S: +OK 1 300", "C: TOP 1 0"} + one +
+                            QStringList{"C: DELE 1", "S: -ERR locked", "C: Quit"});
+    ScriptedServer accepting(kLogIn + QStringList{"C: STAT", "S: +OK 1 300", "C: TOP 1 0"} + one +
+                             QStringList{"C: DELE 1", "S: +OK", "C: Quit"});
+    Pop3Session session;
+    RecordingDesk desk;
+    EXPECT_THROW(retrieveVelkins(session, requestFor(refusing, true), desk), MailError);
+    EXPECT_EQ(listedSubjects(desk), QStringList());
+    EXPECT_EQ(retrieveVelkins(session, requestFor(accepting, true), desk),
+              QStringLiteral("1 velkin(s) , 0 other message(s) "));
+    EXPECT_EQ(listedSubjects(desk), QStringList{"[T] one"});
+    ASSERT_TRUE(refusing.waitFinished());
+    EXPECT_EQ(refusing.failure(), QString());
+    ASSERT_TRUE(accepting.waitFinished());
+    EXPECT_EQ(accepting.failure(), QString());
 }
 
 TEST(RetrievalCore, WithKnownIdsReadsOnlyWhatIsNewAndKeepsTheIdsStillOnTheServer) {
@@ -463,18 +490,21 @@ TEST(RetrievalCore, AVelkinWhoseDeletionWasRefusedIsListedOnce) {
     RetrievalRequest request = requestFor(first, true);
     ids.attachTo(request);
     EXPECT_THROW(retrieveVelkins(session, request, firstDesk), DeletionFailed);
-    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a"})) << "message 2 was never read";
+    EXPECT_EQ(entriesOf(firstDesk), QStringList()) << "its deletion was refused";
+    EXPECT_EQ(ids.known, QSet<QByteArray>()) << "message 1 unlisted, message 2 never read";
 
-    // The next retrieval ends the first session and reads message 2 alone.
-    ScriptedServer second(kLogIn + kTwoListed + QStringList{"C: TOP 2 0"} +
+    // The next retrieval ends the first session, reads both and lists the velkin once deleted.
+    ScriptedServer second(kLogIn + kTwoListed + QStringList{"C: TOP 1 0"} +
+                          header({"Subject: [T] one", "From: ann@x.test"}) +
+                          QStringList{"C: DELE 1", "S: +OK", "C: TOP 2 0"} +
                           header({"Subject: two", "From: bob@x.test"}) + QStringList{"C: Quit"});
     RecordingDesk secondDesk;
     request = requestFor(second, true);
     ids.attachTo(request);
     EXPECT_EQ(retrieveVelkins(session, request, secondDesk),
-              QStringLiteral("0 velkin(s) , 2 other message(s) "));
-    EXPECT_EQ(entriesOf(firstDesk).size() + entriesOf(secondDesk).size(), 1);
-    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a", "b"}));
+              QStringLiteral("1 velkin(s) , 1 other message(s) "));
+    EXPECT_EQ(entriesOf(secondDesk).size(), 1);
+    EXPECT_EQ(ids.known, QSet<QByteArray>{"b"}) << "message 1 deleted";
     for (ScriptedServer* server : {&first, &second}) {
         ASSERT_TRUE(server->waitFinished());
         EXPECT_EQ(server->failure(), QString());
@@ -503,4 +533,29 @@ TEST(RetrievalCore, ACutShortRetrievalKeepsTheIdsOfWhatReachedTheDeskAndSendsNoQ
     ASSERT_TRUE(server.waitFinished());
     EXPECT_FALSE(server.received().contains(QStringLiteral("Quit")))
         << "without QUIT the server deletes nothing";
+}
+
+TEST(RetrievalCore, AMailboxAnnouncedAsBillionsCostsOnlyTheMessagesListed) {
+    // A hostile or broken server: STAT claims 2^31 - 1 messages, UIDL lists three.
+    ScriptedServer server(kLogIn +
+                          QStringList{"C: STAT", "S: +OK 2147483647 0", "C: UIDL", "S: +OK",
+                                      "S: 1 a", "S: 2 b", "S: 3 c", "S: .", "C: TOP 2 0"} +
+                          header({"Subject: [T] two", "From: bob@x.test"}) +
+                          QStringList{"C: TOP 3 0"} + header({"Subject: three"}) +
+                          QStringList{"C: Quit"});
+    IdsKeeper ids;
+    ids.known = {"a"};
+    RetrievalRequest request = requestFor(server);
+    ids.attachTo(request);
+    Pop3Session session;
+    RecordingDesk desk;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(retrieveVelkins(session, request, desk),
+              QStringLiteral("1 velkin(s) , 2 other message(s) "));
+    // Walking every announced number would take minutes and gigabytes.
+    EXPECT_LT(clock.elapsed(), 5'000);
+    EXPECT_EQ(ids.known, (QSet<QByteArray>{"a", "b", "c"}));
+    ASSERT_TRUE(server.waitFinished());
+    EXPECT_EQ(server.failure(), QString());
 }

@@ -42,11 +42,15 @@ inline QStringList acceptingSmtp(const QString& sender, const QStringList& recip
     return script;
 }
 
-// The server refuses the first recipient; the client must say goodbye and send no data.
-inline QStringList refusingRecipient(const QString& sender, const QString& recipient,
-                                     const QString& refusal) {
-    return smtpUpToSender(sender) << "C: RCPT to:<" + recipient + ">"
-                                  << "S: " + refusal << "C: Quit";
+// The server gives each recipient its reply, refusing one at least; the client must say
+// goodbye and send no data.
+inline QStringList refusingRecipients(const QString& sender, const QStringList& recipients,
+                                      const QStringList& replies) {
+    QStringList script = smtpUpToSender(sender);
+    for (qsizetype i = 0; i < recipients.size(); ++i)
+        script << "C: RCPT to:<" + recipients[i] + ">"
+               << "S: " + replies[i];
+    return script << "C: Quit";
 }
 
 inline QStringList pop3LogIn(const QString& user, const QString& password, bool accepted) {

@@ -127,3 +127,106 @@ TEST(VelkinTransmission, TheSecondAttemptAfterATrustedCertificateSkipsTheDoneLog
     EXPECT_EQ(log.entries.count(QStringLiteral("step POP3 Authentification...")), 1);
     EXPECT_EQ(log.entries.count(QStringLiteral("trust?")), 1);
 }
+
+namespace {
+
+// A server that gives each recipient its reply, then takes the message for the accepted ones.
+QStringList sendingToAccepted(const QString& sender, const QStringList& recipients,
+                              const QStringList& replies, int dataLines) {
+    QStringList script = refusingRecipients(sender, recipients, replies);
+    script.removeLast();  // no Quit yet: the data comes first
+    script << "C: Data"
+           << "S: 354 go ahead";
+    for (int i = 0; i < dataLines; ++i) script << "C: *";
+    return script << "C: ."
+                  << "S: 250 queued"
+                  << "C: Quit";
+}
+
+}  // namespace
+
+// The server refuses some recipients of a list. Asked, the question comes once the session has
+// ended and a yes sends to the accepted ones over a new session, without a second POP3 log-in;
+// told to send to the others at once, one session does it all. The outcome holds each
+// recipient's latest reply.
+TEST(VelkinTransmission, TheAcceptedRecipientsGetTheVelkinWhenTheUserOrTheCallerSaysSo) {
+    const QString carol = QStringLiteral("carol@velkin.test");
+    const QString dave = QStringLiteral("dave@velkin.test");
+    const QString erin = QStringLiteral("erin@velkin.test");
+    const QStringList list = {carol, dave, erin};
+    const QString unknown = QStringLiteral("550 5.1.1 no such user");
+    const QString gone = QStringLiteral("550 5.1.1 gone since");
+    SendValues values = oneAddressValues();
+    values.recipients = list;
+    const int dataLines = dataLineCount(values, SendKind::List);
+    const QStringList firstSession =
+        refusingRecipients(kSender, list, {unknown, "250 ok", "250 ok"});
+    struct Case {
+        const char* name;
+        RefusedRecipients refused;
+        QStringList script;
+        int questions;
+        QString failure;
+        QStringList replies;
+    };
+    const Case cases[] = {
+        {"asked, and the others accept again",
+         RefusedRecipients::StopTheSend,
+         QStringList(firstSession) << "NEXT" << acceptingSmtp(kSender, {dave, erin}, dataLines),
+         1,
+         {},
+         {unknown, "250 recipient ok", "250 recipient ok"}},
+        {"asked, and one of the others is refused by now",
+         RefusedRecipients::StopTheSend,
+         QStringList(firstSession)
+             << "NEXT" << sendingToAccepted(kSender, {dave, erin}, {gone, "250 ok"}, dataLines),
+         1,
+         {},
+         {unknown, gone, "250 ok"}},
+        {"asked, and both others are refused by now",
+         RefusedRecipients::StopTheSend,
+         QStringList(firstSession)
+             << "NEXT" << refusingRecipients(kSender, {dave, erin}, {gone, gone}),
+         1,
+         "The server refused all 3 recipients; nothing was sent:\n" + carol + ": " + unknown +
+             "\n" + dave + ": " + gone + "\n" + erin + ": " + gone,
+         {unknown, gone, gone}},
+        {"sent to the others at once: one session, no question",
+         RefusedRecipients::SendToTheOthers,
+         sendingToAccepted(kSender, list, {unknown, "250 ok", "250 ok"}, dataLines),
+         0,
+         {},
+         {unknown, "250 ok", "250 ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer pop3(pop3LogIn("bob", "pw-bob", true));
+        ScriptedServer smtp(c.script);
+        values.pop3Server = pop3.address();
+        values.smtpServer = smtp.address();
+        ReportLog log;
+        TransmissionReports reports = log.reports();
+        int questions = 0;
+        reports.sendToOthers = [&questions](const QList<RecipientReply>&) {
+            ++questions;
+            return true;
+        };
+
+        const TransmissionOutcome outcome =
+            transmitVelkin(SendKind::List, values, false, reports, shortTimeouts(), c.refused);
+
+        ASSERT_TRUE(smtp.waitFinished());
+        EXPECT_EQ(smtp.failure(), QString());
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(outcome.failure ? outcome.failure->text() : QString(), c.failure);
+        EXPECT_EQ(log.entries.count(QStringLiteral("pop3 done")), 1);
+        QStringList replies;
+        for (const RecipientReply& reply : outcome.recipients) replies << reply.reply;
+        EXPECT_EQ(replies, c.replies);
+        ASSERT_EQ(outcome.recipients.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(outcome.recipients[i].address, list[i]);
+            EXPECT_EQ(outcome.recipients[i].accepted, c.replies[i].startsWith("250"));
+        }
+    }
+}
