@@ -170,7 +170,8 @@ Binding signInKeys(const QString& protocol, SignInSettings MailSettings::*server
                 file.writeString(kSignInSection, kindKey, signInKindKey(signIn.kind));
                 for (const auto& [name, member] : texts)
                     file.writeString(kSignInSection, name, signIn.*member);
-            }};
+            },
+            [=](StoredSettings& a, StoredSettings& b) { return a.mail.*server == b.mail.*server; }};
 }
 
 // The keys of the section "SignIn", after all others.
