@@ -211,7 +211,7 @@ TEST(OAuthSasl, SmtpLogsInWithTheTokenBeforeSending) {
     OutgoingMessage message;
     message.sender = {QString(), kUser};
     message.to = {{QString(), QStringLiteral("bob@velkin.test")}};
-    EXPECT_THROW(session.send(message, {}, HeaderLanguage::Other), MailError);
+    EXPECT_THROW(session.send(message, sendingTimeNow(), HeaderLanguage::Other), MailError);
     session.disconnect();
     EXPECT_TRUE(server.waitFinished());
     EXPECT_EQ(server.failure(), QString());
