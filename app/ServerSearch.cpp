@@ -35,10 +35,8 @@ void ServerSearch::start(const QString& address) {
     });
     // Delivered here, on this thread; a search stopped meanwhile has already gone.
     connect(thread_, &QThread::finished, this, [this, generation = generation_, outcome, address] {
-        if (generation != generation_ || !thread_) return;
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
+        if (generation != generation_) return;
+        stop();
         report(address, *outcome);
     });
     thread_->start();

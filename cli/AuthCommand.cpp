@@ -23,13 +23,11 @@ struct Server {
     QString user;
     SignInSettings MailSettings::*signIn;
 
-    QString name() const {
-        return protocol == MailProtocol::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP3");
-    }
     QString title() const {
+        const QString name = protocolName(protocol);
         return field.isEmpty()
-                   ? name() + QStringLiteral(" server: not set")
-                   : name() + QStringLiteral(" server ") + serverEndpoint(field, protocol);
+                   ? name + QStringLiteral(" server: not set")
+                   : name + QStringLiteral(" server ") + serverEndpoint(field, protocol);
     }
 };
 
@@ -101,7 +99,7 @@ int logIn(CommandOptions& options, const QList<Server>& servers, MailSettings ma
     for (const Server& server : servers) {
         if (server.user.isEmpty()) {
             printError(QStringLiteral("The settings name no %1 user, whom the sign-in is for (%2).")
-                           .arg(server.name(), paths::currentSettingsFile()));
+                           .arg(protocolName(server.protocol), paths::currentSettingsFile()));
             return EX_CONFIG;
         }
     }
@@ -123,10 +121,8 @@ int logIn(CommandOptions& options, const QList<Server>& servers, MailSettings ma
             signedIn << server.user;
         }
         mail.*server.signIn = signIn;
-        // OAuth on the SMTP server is its log-in: a send without one would not use it.
-        const int access = mail.smtpAccess;
-        if (server.protocol == MailProtocol::Smtp && access != int(SmtpAccess::Pop3First))
-            mail.smtpAccess = int(SmtpAccess::Login);
+        if (server.protocol == MailProtocol::Smtp)
+            mail.smtpAccess = smtpAccessWith(signIn, mail.smtpAccess);
         printLine(QStringLiteral("%1 (%2): signed in with OAuth at %3")
                       .arg(server.title(), server.user, signIn.issuer));
     }

@@ -116,16 +116,9 @@ int runCheck(const QStringList& arguments) {
                                                  "the stored log-in is tried only on the "
                                                  "settings' own host and port."),
                                   QStringLiteral("HOST[:PORT]"));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("text (the default) or json."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
-    parser.addOptions({smtp, pop3, format});
+    parser.addOptions({smtp, pop3});
+    options.offerFormat(QStringLiteral("text"));
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
-    const QString formatName = parser.value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        printError(QStringLiteral("Unknown format \"%1\": text or json.").arg(formatName));
-        return EX_USAGE;
-    }
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("check takes no argument; see velkin check --help."));
         return EX_USAGE;
@@ -163,7 +156,6 @@ int runCheck(const QStringList& arguments) {
         reports << (smtp ? checkSmtpServer(field, credentials, connection)
                          : checkPop3Server(field, credentials, connection));
     }
-    printLine(formatName == QLatin1String("json") ? checkReportJson(reports)
-                                                  : checkReportText(reports));
+    printLine(options.json() ? checkReportJson(reports) : checkReportText(reports));
     return exitStatusOf(reports);
 }

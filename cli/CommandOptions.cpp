@@ -58,6 +58,14 @@ std::optional<int> CommandOptions::parse(const QStringList& arguments) {
         std::fputs(parser_.helpText().toLocal8Bit().constData(), stdout);
         return EX_OK;
     }
+    if (format_) {
+        const QString name = parser_.value(*format_);
+        if (name != plainFormat_ && name != QLatin1String("json")) {
+            printError(
+                QStringLiteral("Unknown format \"%1\": %2 or json.").arg(name, plainFormat_));
+            return EX_USAGE;
+        }
+    }
     paths::setDataDir(parser_.value(dataDir_));
     return std::nullopt;
 }
@@ -65,6 +73,15 @@ std::optional<int> CommandOptions::parse(const QStringList& arguments) {
 void CommandOptions::offerQuiet() {
     parser_.addOption(quiet_);
     quietOffered_ = true;
+}
+
+void CommandOptions::offerFormat(const QString& plain, const QString& description) {
+    plainFormat_ = plain;
+    format_.emplace(QStringLiteral("format"),
+                    description.isEmpty() ? QStringLiteral("%1 (the default) or json.").arg(plain)
+                                          : description,
+                    QStringLiteral("FORMAT"), plain);
+    parser_.addOption(*format_);
 }
 
 StoredSettings CommandOptions::readStoredSettings() {

@@ -24,6 +24,11 @@ public:
     std::optional<int> parse(const QStringList& arguments);
     // Adds --quiet, for the commands that have it.
     void offerQuiet();
+    // Adds --format: `plain` (the default) or json; parse() refuses any other. `description`
+    // replaces the usual help line.
+    void offerFormat(const QString& plain, const QString& description = QString());
+    // Whether --format json was asked.
+    bool json() const { return format_ && parser_.value(*format_) == QLatin1String("json"); }
     // What follows the first "--", joined by blanks; null when there is no "--".
     const QString& afterDashes() const { return afterDashes_; }
 
@@ -49,6 +54,8 @@ private:
     QCommandLineOption verbose_;
     QCommandLineOption quiet_;
     bool quietOffered_ = false;
+    std::optional<QCommandLineOption> format_;
+    QString plainFormat_;
     UnknownPasswords unknownPasswords_;
     std::unique_ptr<Keyring> keyring_;
     std::unique_ptr<AccessTokens> accessTokens_;

@@ -44,9 +44,6 @@ int runFetch(const QStringList& arguments) {
     QCommandLineParser& parser = options.parser();
     const QCommandLineOption deleteKept(QStringLiteral("delete"),
                                         QStringLiteral("Delete the velkins on the server."));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("tsv (the default) or json."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("tsv"));
     const QCommandLineOption merge(
         QStringLiteral("merge"),
         QStringLiteral("Add them to the received list file too, as the reception desk does."));
@@ -54,14 +51,11 @@ int runFetch(const QStringList& arguments) {
         QStringLiteral("all"),
         QStringLiteral("Read every message and print every velkin on the server, not only those "
                        "met for the first time."));
-    parser.addOptions({deleteKept, format, merge, all});
+    parser.addOption(deleteKept);
+    options.offerFormat(QStringLiteral("tsv"));
+    parser.addOptions({merge, all});
     options.offerQuiet();
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
-    const QString formatName = parser.value(format);
-    if (formatName != QLatin1String("tsv") && formatName != QLatin1String("json")) {
-        printError(QStringLiteral("Unknown format \"%1\": tsv or json.").arg(formatName));
-        return EX_USAGE;
-    }
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("fetch takes no argument; see velkin fetch --help."));
         return EX_USAGE;
@@ -121,10 +115,9 @@ int runFetch(const QStringList& arguments) {
         return exitCodeOf(error);
     }
     const QList<HeaderFields>& velkins = desk.velkins();
-    if (!velkins.isEmpty() || formatName == QLatin1String("json"))
-        printLine(formatName == QLatin1String("json")
-                      ? fetchedAsJson(velkins, request.localUtcOffsetSeconds)
-                      : fetchedAsTsv(velkins, request.localUtcOffsetSeconds));
+    if (!velkins.isEmpty() || options.json())
+        printLine(options.json() ? fetchedAsJson(velkins, request.localUtcOffsetSeconds)
+                                 : fetchedAsTsv(velkins, request.localUtcOffsetSeconds));
     if (parser.isSet(merge)) {
         if (const QString failure = mergeIntoReceivedList(desk.entries()); !failure.isEmpty()) {
             printError(failure);

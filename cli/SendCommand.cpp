@@ -98,22 +98,15 @@ int runSend(const QStringList& arguments) {
         QStringLiteral("partial"),
         QStringLiteral("When the server refuses some recipients, send to the accepted ones all "
                        "the same (the exit status is 67 still)."));
-    const QCommandLineOption format(
-        QStringLiteral("format"),
-        QStringLiteral("text (the default) or json: the server's reply to each recipient as a "
-                       "JSON array on standard output."),
-        QStringLiteral("FORMAT"), QStringLiteral("text"));
-    parser.addOptions({urgent, bcc, noSignature, group, partial, format});
+    parser.addOptions({urgent, bcc, noSignature, group, partial});
+    options.offerFormat(QStringLiteral("text"),
+                        QStringLiteral("text (the default) or json: the server's reply to each "
+                                       "recipient as a JSON array on standard output."));
     options.offerQuiet();
     parser.addPositionalArgument(QStringLiteral("ADDRESS..."), QStringLiteral("The recipients."));
     parser.addPositionalArgument(QStringLiteral("-- TEXT"), QStringLiteral("The velkin's text."));
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
 
-    const QString formatName = parser.value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        printError(QStringLiteral("Unknown format \"%1\": text or json.").arg(formatName));
-        return EX_USAGE;
-    }
     if (options.afterDashes().isNull()) {
         printError(QStringLiteral("The text must follow \"--\"; see velkin send --help."));
         return EX_USAGE;
@@ -201,7 +194,7 @@ int runSend(const QStringList& arguments) {
         transmitVelkin(kind, values, false, reports, environment,
                        parser.isSet(partial) ? RefusedRecipients::SendToTheOthers
                                              : RefusedRecipients::StopTheSend);
-    if (formatName == QLatin1String("json") && !outcome.recipients.isEmpty())
+    if (options.json() && !outcome.recipients.isEmpty())
         printLine(recipientsAsJson(outcome.recipients));
     if (outcome.failure) {
         printError(outcome.failure->text());

@@ -152,7 +152,7 @@ ServerReport pop3Report(const QString& field, const CheckCredentials& credential
         if (report.tls && report.tlsStart == TlsStart::None) report.tlsStart = TlsStart::Upgrade;
         report.offeredUpgrade = report.tlsStart == TlsStart::Upgrade;
         report.extensions = texts(session.capabilities());
-        report.mechanisms = texts(session.saslMechanisms());
+        report.mechanisms = session.saslMechanisms();
         if (credentials.logIn) {
             // The mechanism the log-in picks, as the session does.
             if (!accessToken.isEmpty())

@@ -44,33 +44,26 @@ int runSetup(const QStringList& arguments, const DiscoveryNetwork& network,
                        "servers were found, 69 when one or both were not.")
             .arg(std::chrono::duration_cast<std::chrono::seconds>(times.whole).count()));
     QCommandLineParser& parser = options.parser();
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("text (the default) or json."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
     const QCommandLineOption applyOption(
         QStringLiteral("apply"),
         QStringLiteral("Write the address and what was found (server fields, user names, the "
                        "SMTP access mode) into the settings file, keeping everything else."));
-    parser.addOptions({format, applyOption});
+    options.offerFormat(QStringLiteral("text"));
+    parser.addOption(applyOption);
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The e-mail address to set up."));
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
-    const QString formatName = parser.value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        printError(QStringLiteral("Unknown format \"%1\": text or json.").arg(formatName));
-        return EX_USAGE;
-    }
     if (parser.positionalArguments().size() != 1) {
         printError(QStringLiteral("setup takes one address; see velkin setup --help."));
         return EX_USAGE;
     }
     const QString address = parser.positionalArguments().constFirst();
-    if (addressDomain(address).isEmpty()) {
+    const QString domain = addressDomain(address);
+    if (domain.isEmpty()) {
         printError(unusableAddressText(address));
         return EX_DATAERR;
     }
-    if (options.verbose())
-        printError(QStringLiteral("Looking for the servers of %1").arg(addressDomain(address)));
+    if (options.verbose()) printError(QStringLiteral("Looking for the servers of %1").arg(domain));
 
     const DiscoveredSetup setup = discoverServers(address, network, times);
     QString writtenTo;
@@ -82,7 +75,7 @@ int runSetup(const QStringList& arguments, const DiscoveryNetwork& network,
             return EX_CANTCREAT;
         }
     }
-    printLine(formatName == QLatin1String("json") ? setupReportJson(setup, writtenTo)
-                                                  : setupReportText(setup, writtenTo));
+    printLine(options.json() ? setupReportJson(setup, writtenTo)
+                             : setupReportText(setup, writtenTo));
     return setup.complete() ? EX_OK : EX_UNAVAILABLE;
 }

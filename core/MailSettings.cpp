@@ -15,3 +15,9 @@ QStringList smtpAccessNames() {
     return {QStringLiteral("Free access"), QStringLiteral("SMTP Authentification"),
             QStringLiteral("POP3 Authentification")};
 }
+
+int smtpAccessWith(const SignInSettings& smtpSignIn, int access) {
+    if (smtpSignIn.usesOAuth() && access != int(SmtpAccess::Pop3First))
+        return int(SmtpAccess::Login);
+    return access;
+}

@@ -35,3 +35,6 @@ struct MailSettings {
 QStringList characterSetNames();
 // The names of the SMTP access modes, in SmtpAccess order.
 QStringList smtpAccessNames();
+// The SMTP access mode once the SMTP server signs in as `smtpSignIn` says: an OAuth sign-in is the
+// SMTP log-in, so a send without one would not use it, while the POP3 log-in before it stays.
+int smtpAccessWith(const SignInSettings& smtpSignIn, int access);

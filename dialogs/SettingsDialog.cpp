@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "core/Platform.h"
+#include "dialogs/DialogFields.h"
 #include "dialogs/ServerFinder.h"
 #include "ui/Look.h"
-#include "ui/OneLineField.h"
 #include "ui/ScreenCentre.h"
 #include "ui/TypingLimit.h"
 
@@ -25,28 +25,10 @@ constexpr int kBottomStripHeight = 36;
 constexpr int kSenderFieldLimit = 100;
 constexpr int kHelpTopic = 2;
 
-QLineEdit* textField(QWidget* parent, const char* name, const QString& spokenName) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QLatin1String(name));
-    field->setAccessibleName(spokenName);
-    keepOnOneLine(field);
-    look::applyFieldLook(field);
-    return field;
-}
-
 // Each typed character shows as one "*".
 void passwordField(QLineEdit* field) {
     field->setEchoMode(QLineEdit::Password);
     field->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-}
-
-QComboBox* fixedList(QWidget* parent, const char* name, const QStringList& items) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->addItems(items);
-    list->setEditable(false);
-    look::applyFieldLook(list, true);
-    return list;
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
@@ -81,8 +63,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     senderAddressField_ = textField(fields, "senderAddressField", QStringLiteral("Sender email"));
     new TypingLimit(kSenderFieldLimit, senderAddressField_);
     smtpServerField_ = textField(fields, "smtpServerField", QStringLiteral("SMTP server name"));
-    smtpAccessList_ = fixedList(fields, "smtpAccessList", smtpAccessNames());
-    smtpAccessList_->setAccessibleName(QStringLiteral("SMTP access mode"));
+    smtpAccessList_ =
+        fixedList(fields, "smtpAccessList", QStringLiteral("SMTP access mode"), smtpAccessNames());
     smtpAccessList_->setCurrentIndex(-1);  // the settings file chooses the mode
     // Wide enough for the longest mode.
     smtpAccessList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -98,8 +80,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     confirmBox_->setObjectName(QStringLiteral("confirmBox"));
     confirmBox_->setFont(look::arial(13, true));
     confirmBox_->setChecked(true);
-    charsetList_ = fixedList(fields, "charsetList", characterSetNames());
-    charsetList_->setAccessibleName(QStringLiteral("Characters set"));
+    charsetList_ =
+        fixedList(fields, "charsetList", QStringLiteral("Characters set"), characterSetNames());
     charsetList_->setCurrentIndex(0);
     announceBox_ = new QCheckBox(QStringLiteral("Announce new velkins on the desktop"), fields);
     announceBox_->setObjectName(QStringLiteral("announceBox"));
@@ -253,8 +235,7 @@ void SettingsDialog::fillEmptyPasswords(const QString& smtpPassword, const QStri
 void SettingsDialog::setSignIns(const SignInSettings& smtp, const SignInSettings& pop3) {
     smtpSignIn_ = smtp;
     pop3SignIn_ = pop3;
-    if (smtp.usesOAuth() && smtpAccessList_->currentIndex() != int(SmtpAccess::Pop3First))
-        smtpAccessList_->setCurrentIndex(int(SmtpAccess::Login));
+    smtpAccessList_->setCurrentIndex(smtpAccessWith(smtp, smtpAccessList_->currentIndex()));
 }
 
 void SettingsDialog::setStripCaption(const QString& caption) {

@@ -9,34 +9,15 @@
 
 #include "core/OffThread.h"
 #include "core/Platform.h"
+#include "dialogs/DialogFields.h"
 #include "mail/AccessTokens.h"
 #include "ui/Look.h"
-#include "ui/OneLineField.h"
 #include "ui/ScreenCentre.h"
 
 namespace {
 
 constexpr int kWidth = 420;
 constexpr int kBottomStripHeight = 36;
-
-QLineEdit* textField(QWidget* parent, const char* name, const QString& spokenName) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QLatin1String(name));
-    field->setAccessibleName(spokenName);
-    keepOnOneLine(field);
-    look::applyFieldLook(field);
-    return field;
-}
-
-QComboBox* fixedList(QWidget* parent, const char* name, const QString& spokenName,
-                     const QStringList& items) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setAccessibleName(spokenName);
-    list->addItems(items);
-    look::applyFieldLook(list, true);
-    return list;
-}
 
 // The device flow's pause between two polls, cut short when the program ends.
 bool waitUnlessStopped(int seconds) {

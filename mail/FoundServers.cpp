@@ -2,16 +2,11 @@
 
 std::optional<QString> serverFieldFor(MailProtocol protocol, const QString& host, quint16 port,
                                       Security security) {
-    const bool smtp = protocol == MailProtocol::Smtp;
-    const quint16 tlsPort = smtp ? 465 : 995;
-    const quint16 plainPort = smtp ? 25 : 110;
+    const bool tls = security == Security::Tls;
+    // Without the scheme that port means TLS from the first byte.
+    if (!tls && port == implicitTlsPort(protocol)) return std::nullopt;
     const QString name = host.endsWith(QLatin1Char('.')) ? host.chopped(1) : host;
-    if (security == Security::Tls) {
-        const QString scheme = smtp ? QStringLiteral("smtps://") : QStringLiteral("pop3s://");
-        return port == tlsPort ? scheme + name : scheme + name + ':' + QString::number(port);
-    }
-    if (port == tlsPort) return std::nullopt;
-    return port == plainPort ? name : name + ':' + QString::number(port);
+    return serverField(protocol, name, port, tls);
 }
 
 QString foundByText(const FoundServer& server) {

@@ -21,7 +21,7 @@ struct Pop3Session::Impl {
     std::unique_ptr<LineTransport> transport;
     // The CAPA answer of this connection while it still holds (RFC 2595: not after STLS).
     std::optional<QList<QByteArray>> capabilities;
-    QList<QByteArray> saslMechanisms;  // of the same answer
+    QStringList saslMechanisms;  // of the same answer
     Pop3Settings settings;
     TlsTrust trust;
     HostPort where;
@@ -40,16 +40,19 @@ struct Pop3Session::Impl {
         return readOkReply(*transport);
     }
 
-    void askCapabilities() { capabilities = ::askCapabilities(*transport, &saslMechanisms); }
+    void askCapabilities() {
+        QList<QByteArray> sasl;
+        capabilities = ::askCapabilities(*transport, &sasl);
+        saslMechanisms.clear();
+        for (const QByteArray& name : sasl) saslMechanisms.append(QString::fromLatin1(name));
+    }
 
     // OAUTHBEARER when the SASL line offers it, else XOAUTH2: the big providers take it even
     // where they list no SASL line.
     void logInWithAccessToken() {
         currentCapabilities();
-        QStringList offered;
-        for (const QByteArray& name : saslMechanisms) offered.append(QString::fromLatin1(name));
-        const auto mechanism = chooseOAuthMechanism(offered);
-        if (!mechanism && !offered.isEmpty())
+        const auto mechanism = chooseOAuthMechanism(saslMechanisms);
+        if (!mechanism && !saslMechanisms.isEmpty())
             throw MailError(
                 QStringLiteral("The POP3 server offers no OAuth log-in (OAUTHBEARER or XOAUTH2)."));
         logInWithToken(*transport, MailProtocol::Pop3, mechanism.value_or(OAuthMechanism::XOAuth2),
@@ -247,7 +250,7 @@ QList<QByteArray> Pop3Session::capabilities() {
     return d->currentCapabilities();
 }
 
-QList<QByteArray> Pop3Session::saslMechanisms() {
+QStringList Pop3Session::saslMechanisms() {
     d->currentCapabilities();
     return d->saslMechanisms;
 }

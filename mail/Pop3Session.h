@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -81,7 +82,7 @@ public:
     const QString& greeting() const;
     QList<QByteArray> capabilities();
     // The SASL mechanisms CAPA lists now (upper case), asked as capabilities() is.
-    QList<QByteArray> saslMechanisms();
+    QStringList saslMechanisms();
     std::optional<TlsDetails> tlsDetails() const;
 
 private:

@@ -54,6 +54,17 @@ QString protocolName(MailProtocol protocol) {
     return protocol == MailProtocol::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP3");
 }
 
+quint16 implicitTlsPort(MailProtocol protocol) {
+    return portsOf(protocol).tlsPort;
+}
+
+QString serverField(MailProtocol protocol, const QString& host, quint16 port, bool tls) {
+    const ProtocolPorts ports = portsOf(protocol);
+    const QString field = tls ? QLatin1String(ports.tlsScheme) + host : host;
+    if (port == (tls ? ports.tlsPort : ports.plainPort)) return field;
+    return field + QLatin1Char(':') + QString::number(port);
+}
+
 ServerAddress parseServerAddress(const QString& field, MailProtocol protocol) {
     const ProtocolPorts ports = portsOf(protocol);
     const QLatin1String scheme(ports.tlsScheme);

@@ -20,6 +20,11 @@ struct ServerAddress {
 // Reads "host", "host:port", "[v6]:port", each optionally behind the protocol's TLS scheme
 // (any letter case). Without a port: 25 or 110, or 465 or 995 behind the scheme.
 ServerAddress parseServerAddress(const QString& field, MailProtocol protocol);
+// The port kept for TLS from the first byte: 465 (SMTP) or 995 (POP3).
+quint16 implicitTlsPort(MailProtocol protocol);
+// The server field that parseServerAddress reads back as `host` and `port`, behind the TLS
+// scheme when `tls`; the port is left out where it goes without saying.
+QString serverField(MailProtocol protocol, const QString& host, quint16 port, bool tls);
 
 // The "host:port" the program remembers a server's TLS by and names it with in errors: the host
 // in lower case, an IPv6 address in brackets.

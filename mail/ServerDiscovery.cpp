@@ -338,7 +338,7 @@ private:
             const bool smtp = protocol == MailProtocol::Smtp;
             for (const quint16 port : smtp ? QList<quint16>{465, 587} : QList<quint16>{995, 110}) {
                 const Security security =
-                    port == 465 || port == 995 ? Security::Tls : Security::StartTls;
+                    port == implicitTlsPort(protocol) ? Security::Tls : Security::StartTls;
                 for (const UsualName& usual : kUsualNames) {
                     if (usual.protocol != protocol) continue;
                     const QString host = QLatin1String(usual.prefix) + setup_.domain;

@@ -45,10 +45,5 @@ ProbeResult probeServer(const QString& field, MailProtocol protocol, const TlsTr
         [&] {
             session.open({field, {}, {}}, trust);
         },
-        [&] {
-            QStringList mechanisms;
-            for (const QByteArray& name : session.saslMechanisms())
-                mechanisms.append(QString::fromLatin1(name).toUpper());
-            return mechanisms;
-        });
+        [&] { return session.saslMechanisms(); });
 }

@@ -40,7 +40,7 @@ QStringList refusedListEntries(const QStringList& entries, const QList<Recipient
         (reply.accepted ? accepted : refused) << reply.address;
     QStringList taken;
     for (const QString& entry : entries) {
-        const QString address = addressItemFromText(trimControls(entry)).address;
+        const QString address = recipientOf(entry).address;
         if (refused.contains(address) && !accepted.contains(address)) taken << entry;
     }
     return taken;

@@ -8,11 +8,11 @@ bool isControlOrBlank(QChar c) {
     return c.unicode() <= 32;
 }
 
-AddressItem recipient(const QString& typed) {
+}  // namespace
+
+AddressItem recipientOf(const QString& typed) {
     return addressItemFromText(trimControls(typed));
 }
-
-}  // namespace
 
 const QString kBodyFirstLine =
     QStringLiteral("The subject of this \"Velkin\" says everything there is to say !");
@@ -50,10 +50,10 @@ OutgoingMessage velkinMessage(const SendValues& values, SendKind kind) {
         kind == SendKind::OneAddress ? QStringList{values.address} : values.recipients;
     if (values.hideRecipients) {
         // The sender stands alone in To, so no header names a hidden recipient.
-        message.to << recipient(values.senderAddress);
-        for (const QString& typed : recipients) message.bcc << recipient(typed);
+        message.to << recipientOf(values.senderAddress);
+        for (const QString& typed : recipients) message.bcc << recipientOf(typed);
     } else {
-        for (const QString& typed : recipients) message.to << recipient(typed);
+        for (const QString& typed : recipients) message.to << recipientOf(typed);
     }
 
     const QString text = trimControls(values.text);

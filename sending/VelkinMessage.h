@@ -55,6 +55,8 @@ struct SmtpLogin {
 std::optional<SmtpLogin> smtpLoginOf(int accessMode, const QString& user, const QString& password);
 
 OutgoingMessage velkinMessage(const SendValues& values, SendKind kind);
+// The address a recipient entry, as typed, is sent to.
+AddressItem recipientOf(const QString& typed);
 // With an OAuth sign-in the log-in needs the user name only; the access token is the log-in's.
 SmtpSettings velkinSmtpSettings(const SendValues& values);
 // The POP3 log-in made before sending when the access mode asks for it, once per run;

@@ -116,18 +116,11 @@ private:
                           try {
                               session.authenticate();
                           } catch (const MailError&) {
-                              disconnectQuietly(session);
+                              std::exception_ptr refusal = std::current_exception();
+                              disconnect(session, refusal);
                               throw;
                           }
                       });
-    }
-
-    static void disconnectQuietly(SmtpSession& session) {
-        try {
-            session.disconnect();
-        } catch (const MailError&) {
-            // The refusal before it is what the user needs to see.
-        }
     }
 
     // A server is remembered once the handshake was made, even when the log-in failed after it.

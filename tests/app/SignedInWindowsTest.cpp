@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 
@@ -39,9 +38,7 @@ protected:
         app = std::make_unique<Application>();
         // The desktop's opener is the stand-in browser, which follows the sign-in at once.
         fake.whenUrlOpened = [](const QUrl& url) {
-            QProcess::startDetached(QStringLiteral("python3"),
-                                    {testSupportDir() + QStringLiteral("/browser/xdg-open"),
-                                     url.toString(QUrl::FullyEncoded)});
+            browseWithStandIn(url.toString(QUrl::FullyEncoded));
         };
         for (const QString& box : {kAlice, kBob}) servers.clearMailbox(box);
         const QList<std::pair<const char*, QString>> fields = {

@@ -98,20 +98,13 @@ protected:
         return keyring.read(refreshTokenKey(issuer(), kAlice)).secret;
     }
 
-    QList<QJsonObject> requestsTo(const QString& path) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& request : authorization.requests())
-            if (request.value(QLatin1String("path")).toString() == path) found << request;
-        return found;
-    }
-
     MailServers& servers = MailServers::sharedOAuth();
     TestAuthorizationServer& authorization = MailServers::oauthAuthorizationServer();
 };
 
 TEST_F(SignInCommands, SignInServesSendFetchAndCheckUntilSignedOut) {
     saveSettings();
-    const int authorizations = int(requestsTo(QStringLiteral("/authorize")).size());
+    const int authorizations = int(authorization.requestsTo(QStringLiteral("/authorize")).size());
     {
         StandInBrowser browser;
         const VelkinRun login = logIn({QStringLiteral("--scope"), QStringLiteral("mail")});
@@ -122,7 +115,7 @@ TEST_F(SignInCommands, SignInServesSendFetchAndCheckUntilSignedOut) {
                                browser.opened().constFirst()))
             << text(login);
     }
-    const QList<QJsonObject> authorize = requestsTo(QStringLiteral("/authorize"));
+    const QList<QJsonObject> authorize = authorization.requestsTo(QStringLiteral("/authorize"));
     ASSERT_EQ(authorize.size(), authorizations + 1);
     const QJsonObject query = authorize.constLast().value(QLatin1String("query")).toObject();
     EXPECT_EQ(query.value(QLatin1String("login_hint")).toString(), kAlice);
@@ -177,7 +170,7 @@ TEST_F(SignInCommands, SignInServesSendFetchAndCheckUntilSignedOut) {
     EXPECT_EQ(logout.out.trimmed(),
               QStringLiteral("The sign-in of %1 at %2 is forgotten.").arg(kAlice, issuer()));
     EXPECT_EQ(keptRefreshToken(), QString());
-    const QList<QJsonObject> revocations = requestsTo(QStringLiteral("/revoke"));
+    const QList<QJsonObject> revocations = authorization.requestsTo(QStringLiteral("/revoke"));
     ASSERT_FALSE(revocations.isEmpty());
     EXPECT_EQ(revocations.constLast()
                   .value(QLatin1String("form"))

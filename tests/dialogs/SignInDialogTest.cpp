@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -21,12 +20,6 @@
 namespace {
 
 const QString kAlice = QStringLiteral("alice@velkin.test");
-
-// The stand-in browser, following the address to the dialog's loopback listener.
-void browse(const QString& address) {
-    QProcess::startDetached(QStringLiteral("python3"),
-                            {testSupportDir() + QStringLiteral("/browser/xdg-open"), address});
-}
 
 class SignInDialogTest : public ::testing::Test {
 protected:
@@ -101,7 +94,9 @@ TEST_F(SignInDialogTest, EachServerKeepsItsOwnSignIn) {
 // The sign-in runs while the dialog's event loop turns: the desktop's opener gets the address,
 // the browser comes back, and the refresh token goes to the keyring.
 TEST_F(SignInDialogTest, SignsInThroughTheDesktopsBrowser) {
-    fake.whenUrlOpened = [](const QUrl& url) { browse(url.toString(QUrl::FullyEncoded)); };
+    fake.whenUrlOpened = [](const QUrl& url) {
+        browseWithStandIn(url.toString(QUrl::FullyEncoded));
+    };
     dialog.setAccounts(builtIn(), kAlice, {}, QString());
     dialog.show();
     clickSignIn();
@@ -135,7 +130,7 @@ TEST_F(SignInDialogTest, WithoutABrowserTheAddressIsThereToCopy) {
         lockedMeanwhile = !control<QPushButton>(&dialog, "okButton")->isEnabled() &&
                           !control<QComboBox>(&dialog, "serverList")->isEnabled() &&
                           dialog.isVisible();
-        browse(address());
+        browseWithStandIn(address());
     });
     copier.start();
     clickSignIn();

@@ -105,10 +105,7 @@ const Case kCases[] = {
 };
 
 int introspections(const TestAuthorizationServer& server) {
-    int count = 0;
-    for (const QJsonObject& request : server.requests())
-        count += request.value(QLatin1String("path")).toString() == QLatin1String("/introspect");
-    return count;
+    return int(server.requestsTo(QStringLiteral("/introspect")).size());
 }
 
 }  // namespace

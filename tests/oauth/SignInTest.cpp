@@ -36,13 +36,6 @@ SignInSide browserSide() {
 }
 
 // The requests the server received at `path`.
-QList<QJsonObject> requestsTo(const TestAuthorizationServer& server, const QString& path) {
-    QList<QJsonObject> found;
-    for (const QJsonObject& request : server.requests())
-        if (request.value(QLatin1String("path")).toString() == path) found.append(request);
-    return found;
-}
-
 QString field(const QJsonObject& request, const char* part, const char* name) {
     return request.value(QLatin1String(part)).toObject().value(QLatin1String(name)).toString();
 }
@@ -120,8 +113,8 @@ TEST(SignIn, GetsTokensThroughTheBrowserWithPkce) {
     EXPECT_TRUE(tokens.refreshToken.startsWith(QLatin1String("rt-")));
     EXPECT_EQ(tokens.expiresAt, kNow.addSecs(3600));
 
-    const QList<QJsonObject> authorize = requestsTo(server, QStringLiteral("/authorize"));
-    const QList<QJsonObject> token = requestsTo(server, QStringLiteral("/token"));
+    const QList<QJsonObject> authorize = server.requestsTo(QStringLiteral("/authorize"));
+    const QList<QJsonObject> token = server.requestsTo(QStringLiteral("/token"));
     ASSERT_EQ(authorize.size(), 1);
     ASSERT_EQ(token.size(), 1);
     EXPECT_EQ(browser.opened().size(), 1);
@@ -142,7 +135,7 @@ TEST(SignIn, GetsTokensThroughTheBrowserWithPkce) {
     EXPECT_EQ(field(token[0], "form", "redirect_uri"), redirect.toString());
     // Two sign-ins never share a verifier or a state.
     signInAs(server, kUser);
-    const QList<QJsonObject> again = requestsTo(server, QStringLiteral("/authorize"));
+    const QList<QJsonObject> again = server.requestsTo(QStringLiteral("/authorize"));
     ASSERT_EQ(again.size(), 2);
     EXPECT_NE(field(again[1], "query", "state"), field(again[0], "query", "state"));
     EXPECT_NE(field(again[1], "query", "code_challenge"),
@@ -161,7 +154,7 @@ TEST(SignIn, ReportsTheUsersRefusal) {
         EXPECT_EQ(failure.text(),
                   QStringLiteral("The sign-in was refused: access_denied: The user said no"));
     }
-    EXPECT_TRUE(requestsTo(server, QStringLiteral("/token")).isEmpty());
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/token")).isEmpty());
 }
 
 TEST(SignIn, TheLoopbackListenerTakesOnlyItsPathAndState) {
@@ -233,7 +226,7 @@ TEST(SignIn, OnAnotherDeviceWhereTheServerOffersNoBrowserSignIn) {
     EXPECT_EQ(shown.verificationUri, QUrl(server.issuer().toString() + "/device"));
     EXPECT_TRUE(tokens.accessToken.startsWith(QLatin1String("at-")));
     EXPECT_EQ(waits, 2);
-    const QList<QJsonObject> polls = requestsTo(server, QStringLiteral("/token"));
+    const QList<QJsonObject> polls = server.requestsTo(QStringLiteral("/token"));
     ASSERT_EQ(polls.size(), 2);
     for (const QJsonObject& poll : polls) {
         EXPECT_EQ(field(poll, "form", "grant_type"),
@@ -257,12 +250,12 @@ TEST(SignIn, RefreshesAnExpiredAccessTokenAndKeepsTheRefreshTokenInTheKeyring) {
 
     // Still valid well before the expiry: no request.
     EXPECT_EQ(source.accessToken(kNow.addSecs(500)), first.accessToken);
-    EXPECT_EQ(requestsTo(server, QStringLiteral("/token")).size(), 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/token")).size(), 1);
     // Within the last minute: refreshed.
     const QString second = source.accessToken(kNow.addSecs(560));
     EXPECT_NE(second, first.accessToken);
     EXPECT_EQ(source.expiresAt(), kNow.addSecs(560 + 600));
-    const QList<QJsonObject> token = requestsTo(server, QStringLiteral("/token"));
+    const QList<QJsonObject> token = server.requestsTo(QStringLiteral("/token"));
     ASSERT_EQ(token.size(), 2);
     EXPECT_EQ(field(token[1], "form", "grant_type"), QStringLiteral("refresh_token"));
     EXPECT_EQ(field(token[1], "form", "refresh_token"), first.refreshToken);
@@ -287,7 +280,7 @@ TEST(SignIn, ARevokedRefreshTokenAsksToSignInAgain) {
     OAuthTokenSource source(metadata, testClient(), key, keeper);
     source.adopt(tokens);
     revokeToken(metadata, testClient(), tokens.refreshToken);
-    EXPECT_EQ(field(requestsTo(server, QStringLiteral("/revoke")).value(0), "form", "token"),
+    EXPECT_EQ(field(server.requestsTo(QStringLiteral("/revoke")).value(0), "form", "token"),
               tokens.refreshToken);
     try {
         source.renewedAccessToken(kNow);

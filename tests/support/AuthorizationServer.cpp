@@ -7,6 +7,11 @@ QString testSupportDir() {
     return qEnvironmentVariable("VELKIN_SOURCE_DIR") + QStringLiteral("/tests/support");
 }
 
+void browseWithStandIn(const QString& address) {
+    QProcess::startDetached(QStringLiteral("python3"),
+                            {testSupportDir() + QStringLiteral("/browser/xdg-open"), address});
+}
+
 TestAuthorizationServer::TestAuthorizationServer(const QStringList& options) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("python3"),
@@ -34,6 +39,13 @@ QList<QJsonObject> TestAuthorizationServer::requests() const {
     for (const QByteArray& line : log.readAll().split('\n'))
         if (!line.isEmpty()) entries.append(QJsonDocument::fromJson(line).object());
     return entries;
+}
+
+QList<QJsonObject> TestAuthorizationServer::requestsTo(const QString& path) const {
+    QList<QJsonObject> found;
+    for (const QJsonObject& request : requests())
+        if (request.value(QLatin1String("path")).toString() == path) found.append(request);
+    return found;
 }
 
 void TestAuthorizationServer::stop() {

@@ -20,6 +20,8 @@ public:
     QUrl issuer() const;  // "http://127.0.0.1:<port>"
     // Every request it received so far, in order: "method", "path", "query", "form".
     QList<QJsonObject> requests() const;
+    // Those of them made to `path` ("/token", "/authorize"...).
+    QList<QJsonObject> requestsTo(const QString& path) const;
     // Ends the server; its port then refuses connections.
     void stop();
 
@@ -45,3 +47,6 @@ private:
 
 // The folder of the test suite's own files (tests/support).
 QString testSupportDir();
+// Has the stand-in browser follow `address` at once, in the background, as the desktop's
+// opener would start a browser on it.
+void browseWithStandIn(const QString& address);

@@ -78,12 +78,11 @@ void OAuthAccount::revoke(const QString& token) {
 
 int OAuthAccount::grants(const QString& grantType) const {
     int count = 0;
-    for (const QJsonObject& request : authorization.requests())
-        count += request.value(QLatin1String("path")).toString() == QLatin1String("/token") &&
-                 request.value(QLatin1String("form"))
-                         .toObject()
-                         .value(QLatin1String("grant_type"))
-                         .toString() == grantType;
+    for (const QJsonObject& request : authorization.requestsTo(QStringLiteral("/token")))
+        count += request.value(QLatin1String("form"))
+                     .toObject()
+                     .value(QLatin1String("grant_type"))
+                     .toString() == grantType;
     return count;
 }
 
