@@ -52,9 +52,16 @@ QList<Server> chosenServers(const QCommandLineParser& parser, const MailSettings
 }
 
 // Where the program's user acts on the sign-in: the browser's address on standard output, opened
-// with the desktop's opener when there is one.
-SignInSide consoleSide() {
+// with the desktop's opener when there is one, or the code to enter on another device.
+// Without a display (a session over ssh), a browser here is unlikely and its redirect to this
+// machine's loopback could not come back from another one: another device where offered.
+SignInSide consoleSide(bool anotherDevice) {
     SignInSide side;
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    side.device = anotherDevice ? SignInDevice::Another
+                  : display     ? SignInDevice::ThisOne
+                                : SignInDevice::AnotherWhereOffered;
     side.presentAddress = [](const QUrl& address) {
         printLine(QStringLiteral("Sign in with the browser at this address:\n  ") +
                   address.toString(QUrl::FullyEncoded));
@@ -95,7 +102,7 @@ int statusOfSignInFailure(const MailError& failure) {
 }
 
 int logIn(CommandOptions& options, const QList<Server>& servers, MailSettings mail,
-          const SignInSettings& signIn) {
+          const SignInSettings& signIn, bool anotherDevice) {
     for (const Server& server : servers) {
         if (server.user.isEmpty()) {
             printError(QStringLiteral("The settings name no %1 user, whom the sign-in is for (%2).")
@@ -109,7 +116,7 @@ int logIn(CommandOptions& options, const QList<Server>& servers, MailSettings ma
         if (!signedIn.contains(server.user)) {
             try {
                 const AccessTokens::SignedIn done =
-                    options.accessTokens().signIn(signIn, server.user, consoleSide());
+                    options.accessTokens().signIn(signIn, server.user, consoleSide(anotherDevice));
                 if (done.kept == RefreshTokenKeeper::Kept::ForThisSession) {
                     printError(keyringMissingText());
                     status = EX_UNAVAILABLE;
@@ -216,8 +223,10 @@ int runAuth(const QStringList& arguments) {
         QStringLiteral(
             "velkin auth login|status|logout: the OAuth sign-in of the SMTP and POP3 servers.\n"
             "  login   signs in with the browser (the address is printed, and opened with "
-            "xdg-open when there is one), keeps the refresh token in the desktop's keyring and "
-            "the rest in the settings; --issuer and --client-id are needed.\n"
+            "xdg-open when there is one) or, with --device or without a display, with a code "
+            "to enter on another device where the server offers that; it keeps the refresh token "
+            "in the desktop's keyring and the rest in the settings; --issuer and --client-id "
+            "are needed.\n"
             "  status  says how each server logs in and until when its access token holds.\n"
             "  logout  forgets the tokens (the server is asked to revoke them).\n"
             "Without --smtp or --pop3: each server the settings name."));
@@ -239,7 +248,10 @@ int runAuth(const QStringList& arguments) {
                                    QStringLiteral("A scope to ask for (blank-separated, or the "
                                                   "option repeated)."),
                                    QStringLiteral("S"));
-    parser.addOptions({smtp, pop3, issuer, clientId, clientSecret, scope});
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Sign in on another device with a browser, with a code to enter there."));
+    parser.addOptions({smtp, pop3, issuer, clientId, clientSecret, scope, device});
     parser.addPositionalArgument(QStringLiteral("login|status|logout"), QString());
     if (const std::optional<int> ended = options.parse(arguments)) return *ended;
     const QStringList actions = parser.positionalArguments();
@@ -274,5 +286,5 @@ int runAuth(const QStringList& arguments) {
     signIn.clientId = parser.value(clientId);
     signIn.clientSecret = parser.value(clientSecret);
     signIn.scopes = parser.values(scope).join(QLatin1Char(' '));
-    return logIn(options, servers, mail, signIn);
+    return logIn(options, servers, mail, signIn, parser.isSet(device));
 }

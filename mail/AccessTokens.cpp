@@ -73,7 +73,7 @@ AccessTokens::SignedIn AccessTokens::signIn(const SignInSettings& signIn, const 
         server = serverOf(signIn);
     }
     // The wait for the browser holds nothing the mail sessions need.
-    const OAuthTokens tokens = ::signIn(server, {clientOf(signIn), user, false}, side, http_);
+    const OAuthTokens tokens = ::signIn(server, {clientOf(signIn), user}, side, http_);
     std::lock_guard lock(mutex_);
     OAuthTokenSource& source = sourceFor(signIn, user);
     return {source.adopt(tokens), source.expiresAt()};

@@ -35,8 +35,8 @@ public:
     // How long a token command may take (tests wait less).
     void setTokenCommandTimeout(int milliseconds) { tokenCommandTimeoutMs_ = milliseconds; }
 
-    // The built-in sign-in for `user`, through the browser (or on another device where the
-    // server offers only that): the refresh token is kept, the access token held for the run.
+    // The built-in sign-in for `user`, through the browser or on another device, as the side
+    // chooses and the server offers: the refresh token is kept, the access token held for the run.
     struct SignedIn {
         RefreshTokenKeeper::Kept kept;
         QDateTime expiresAt;  // of the access token; invalid when the server did not say

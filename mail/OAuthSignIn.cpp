@@ -30,10 +30,13 @@ OAuthTokens signInOnAnotherDevice(const AuthorizationServer& server, const SignI
 
 OAuthTokens signIn(const AuthorizationServer& server, const SignInRequest& request,
                    const SignInSide& side, const HttpOptions& http) {
-    const bool browser = server.authorizationEndpoint.isValid() && !request.onAnotherDevice;
-    if (browser || !server.offersDeviceFlow())
-        return signInWithBrowser(server, request, side, http);
-    return signInOnAnotherDevice(server, request, side, http);
+    const bool offered = server.offersDeviceFlow();
+    const bool browserOffered = server.authorizationEndpoint.isValid();
+    const bool anotherDevice =
+        side.device == SignInDevice::Another ||
+        (offered && (!browserOffered || side.device == SignInDevice::AnotherWhereOffered));
+    if (anotherDevice) return signInOnAnotherDevice(server, request, side, http);
+    return signInWithBrowser(server, request, side, http);
 }
 
 bool openWithDesktopOpener(const QUrl& address) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <chrono>
 
 #include "core/ProfileFile.h"
 #include "core/RefreshTokenKeeper.h"
 #include "core/SecretServiceKeyring.h"
 #include "core/StoredSettings.h"
+#include "mail/HttpClient.h"
 #include "mail/OAuthClient.h"
 #include "tests/cli/VelkinProcess.h"
 #include "tests/support/AuthorizationServer.h"
@@ -70,12 +74,14 @@ protected:
             environment);
     }
 
+    // On a desktop (a display, where the stand-in browser stands for the desktop's) unless
+    // `environment` says otherwise.
     VelkinRun logIn(const QStringList& more = {}, const QStringList& environment = {}) {
         return run(QStringLiteral("auth"),
                    QStringList{QStringLiteral("login"), QStringLiteral("--issuer"), issuer(),
                                QStringLiteral("--client-id"), kClientId} +
                        more,
-                   environment);
+                   QStringList{QStringLiteral("DISPLAY=:velkin-test")} + environment);
     }
 
     VelkinRun sendToBob() {
@@ -231,6 +237,52 @@ TEST_F(SignInCommands, FailuresOfTheSignInStopTheCommandsWithTheirStatus) {
     EXPECT_EQ(servers.messageCount(kBob), 0);
 }
 
+// Asked for, or with no display where a browser could open, the sign-in gives a code to enter on
+// another device; the server offers both ways.
+TEST_F(SignInCommands, SignsInOnAnotherDeviceWhenAskedOrWithoutADisplay) {
+    struct Row {
+        const char* why;
+        QStringList more;
+        QStringList environment;
+    };
+    const QList<Row> rows = {
+        {"asked for on a desktop", {QStringLiteral("--device")}, {}},
+        {"no display", {}, {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY=")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        saveSettings();
+        StandInBrowser browser;
+        // The user approves on the other device as soon as the code is shown.
+        HttpRequest approval;
+        approval.url = QUrl(issuer() + QStringLiteral("/device/approve-next"));
+        ASSERT_EQ(sendHttpRequest(approval).status, 200);
+        const int polls = int(authorization.requestsTo(QStringLiteral("/token")).size());
+        const QString refreshBefore = keptRefreshToken();
+        const VelkinRun login =
+            logIn(QStringList{QStringLiteral("--pop3")} + row.more, row.environment);
+        ASSERT_EQ(login.exitCode, 0) << text(login);
+        EXPECT_TRUE(login.out.contains(
+            QStringLiteral("On a device with a browser, open %1/device and enter the code "
+                           "WDJB-MJHT")
+                .arg(issuer())))
+            << text(login);
+        EXPECT_EQ(browser.opened(), QStringList());
+        const QList<QJsonObject> token = authorization.requestsTo(QStringLiteral("/token"));
+        ASSERT_EQ(token.size(), polls + 1);
+        EXPECT_EQ(token.constLast()
+                      .value(QLatin1String("form"))
+                      .toObject()
+                      .value(QLatin1String("grant_type"))
+                      .toString(),
+                  QStringLiteral("urn:ietf:params:oauth:grant-type:device_code"));
+        const QString refresh = keptRefreshToken();
+        EXPECT_TRUE(refresh.startsWith(QLatin1String("rt-")) && refresh != refreshBefore)
+            << refresh.toStdString();
+        EXPECT_EQ(readSettings(ProfileFile(settingsFile())).mail.pop3SignIn, builtIn());
+    }
+}
+
 // Without a keyring the sign-in cannot outlive its run, and a command needing it says why.
 TEST_F(SignInCommands, WithoutAKeyringTheSignInIsNotKept) {
     saveSettings();
@@ -252,6 +304,30 @@ TEST_F(SignInCommands, WithoutAKeyringTheSignInIsNotKept) {
         fetch.err.contains(QLatin1String("is kept in the desktop's keyring, which cannot "
                                          "be reached")))
         << text(fetch);
+}
+
+// A token command that hangs is stopped at its time-out and ends the command with the status of
+// a temporary failure.
+TEST_F(SignInCommands, AHangingTokenCommandIsStoppedAtItsTimeOut) {
+    // An argument of its own, to find the command's process afterwards.
+    const QString hanging = QStringLiteral("sleep 617");
+    const SignInSettings command = {SignInKind::OAuthCommand, {}, {}, {}, {}, hanging};
+    saveSettings({}, command);
+    QElapsedTimer clock;
+    clock.start();
+    const VelkinRun fetch = run(QStringLiteral("fetch"));
+    EXPECT_EQ(fetch.exitCode, 75) << text(fetch);
+    EXPECT_TRUE(
+        fetch.err.contains(QLatin1String("The token command sleep did not finish within 30 s.")))
+        << text(fetch);
+    EXPECT_LT(clock.elapsed(), 40'000);
+    const QByteArray commandLine = hanging.toLatin1().replace(' ', '\0') + '\0';
+    for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(process));
+        if (file.open(QIODevice::ReadOnly)) {
+            EXPECT_NE(file.readAll(), commandLine) << "still runs";
+        }
+    }
 }
 
 // A server that seems beyond loopback and offers no TLS never gets the access token; the

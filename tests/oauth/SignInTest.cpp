@@ -35,7 +35,7 @@ SignInSide browserSide() {
     return side;
 }
 
-// The requests the server received at `path`.
+// A field of a logged request: `part` is "form" or "query".
 QString field(const QJsonObject& request, const char* part, const char* name) {
     return request.value(QLatin1String(part)).toObject().value(QLatin1String(name)).toString();
 }
@@ -232,6 +232,55 @@ TEST(SignIn, OnAnotherDeviceWhereTheServerOffersNoBrowserSignIn) {
         EXPECT_EQ(field(poll, "form", "grant_type"),
                   QStringLiteral("urn:ietf:params:oauth:grant-type:device_code"));
         EXPECT_EQ(field(poll, "form", "device_code"), shown.deviceCode);
+    }
+}
+
+// The way the sign-in takes, from the side's choice and what the server offers.
+TEST(SignIn, TakesAnotherDeviceAsTheSideChoosesWhereTheServerOffersIt) {
+    TestAuthorizationServer server;
+    ASSERT_TRUE(server.started());
+    const AuthorizationServer both = discoverAuthorizationServer(server.issuer());
+    AuthorizationServer browserOnly = both;
+    browserOnly.deviceAuthorizationEndpoint = QUrl();
+    AuthorizationServer deviceOnly = both;
+    deviceOnly.authorizationEndpoint = QUrl();
+    const QString noDevice =
+        QStringLiteral("%1 offers no sign-in from another device.").arg(server.issuer().toString());
+    struct Row {
+        SignInDevice device;
+        const AuthorizationServer& server;
+        QString way;
+    };
+    const QList<Row> rows = {
+        {SignInDevice::ThisOne, both, QStringLiteral("browser")},
+        {SignInDevice::ThisOne, deviceOnly, QStringLiteral("device")},
+        {SignInDevice::AnotherWhereOffered, both, QStringLiteral("device")},
+        {SignInDevice::AnotherWhereOffered, browserOnly, QStringLiteral("browser")},
+        {SignInDevice::Another, both, QStringLiteral("device")},
+        {SignInDevice::Another, browserOnly, noDevice},
+    };
+    struct Shown {};  // ends the sign-in once its way is known
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.device));
+        QString way;
+        SignInSide side;
+        side.device = row.device;
+        side.now = [] { return kNow; };
+        side.presentAddress = [&way](const QUrl&) {
+            way = QStringLiteral("browser");
+            throw Shown{};
+        };
+        side.presentDeviceCode = [&way](const DeviceAuthorization&) {
+            way = QStringLiteral("device");
+            throw Shown{};
+        };
+        try {
+            signIn(row.server, {testClient(), kUser}, side);
+        } catch (const Shown&) {
+        } catch (const MailError& failure) {
+            way = failure.text();
+        }
+        EXPECT_EQ(way, row.way);
     }
 }
 

@@ -32,6 +32,7 @@ codes = {}          # code -> dict(client_id, redirect_uri, challenge, user)
 refresh_tokens = {}  # token -> dict(user, client_id, active)
 access_tokens = {}   # token -> dict(user, expires, active)
 devices = {}         # device_code -> dict(user_code, client_id, approved)
+approve_next_device = False  # the user approves the next device code as soon as it is shown
 
 
 def challenge_of(verifier):
@@ -106,6 +107,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, self.metadata())
         if url.path == "/authorize" and not options.no_browser:
             return self.authorize(query)
+        if url.path == "/device/approve-next":
+            global approve_next_device
+            with lock:
+                approve_next_device = True
+            return self.reply(200, {})
         if url.path == "/device":
             with lock:
                 for device in devices.values():
@@ -182,10 +188,12 @@ class Handler(BaseHTTPRequestHandler):
         self.error(400, "unsupported_grant_type")
 
     def device_authorization(self, form):
+        global approve_next_device
         device_code = "dc-" + secrets.token_urlsafe(16)
         user_code = "WDJB-MJHT"
         devices[device_code] = {"user_code": user_code, "client_id": form.get("client_id"),
-                                "approved": False, "user": "device@velkin.test"}
+                                "approved": approve_next_device, "user": "device@velkin.test"}
+        approve_next_device = False
         base = self.issuer()
         self.reply(200, {"device_code": device_code, "user_code": user_code,
                          "verification_uri": base + "/device",
