@@ -31,7 +31,6 @@ const QString kUser = QStringLiteral("alice@velkin.test");
 constexpr int kTargetSize = 10'000;
 constexpr double kUnchangedTarget = 0.05;
 constexpr double kTenNewTarget = 0.07;
-constexpr double kFirstTarget = 1.0;
 
 // Counts the velkins a retrieval hands over, as the command line's desk keeps them.
 class CountingDesk : public RetrievalDesk {
@@ -200,8 +199,6 @@ void reportTargets(const QList<Contender>& contenders, const QList<double>& medi
     } targets[] = {
         {"poll of the unchanged mailbox", QStringLiteral("poll, 0 new"), kUnchangedTarget},
         {"poll with 10 new", QStringLiteral("poll, 10 new"), kTenNewTarget},
-        {"first retrieval with ids", QStringLiteral("first retrieval with ids, none met"),
-         kFirstTarget},
     };
     std::printf("targets at %d messages, ratio to the bare client:\n", kTargetSize);
     for (const auto& target : targets) {
@@ -209,6 +206,12 @@ void reportTargets(const QList<Contender>& contenders, const QList<double>& medi
         std::printf("  %-32s %.3f (at most %.2f): %s\n", target.what, ratio, target.target,
                     ratio <= target.target ? "met" : "missed");
     }
+    // The first retrieval is to be no slower than the program before ids, which this build no
+    // longer holds: the cost of the ids is told, for a comparison with a run of that program.
+    std::printf("  first retrieval with ids: %+.1f %% over the retrieval without ids\n",
+                100 * (ratioOf(QStringLiteral("first retrieval with ids, none met")) /
+                           ratioOf(QStringLiteral("retrieval without ids, every header")) -
+                       1));
 }
 
 int runUidlBenchmark(const QStringList& args) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QScopeGuard>
+#include <QTimer>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -29,8 +30,9 @@ struct MessageStep {
 };
 
 // The messages read and not yet shown. The worker adds to it and the user-interface thread
-// takes all of it at once, so however fast the headers come, the desk is told once per turn
-// of its event loop and the list takes the entries of that turn in one insertion.
+// takes all of it at once, a moment after the first of them arrived: however fast the headers
+// come, the desk is told at most once per moment and the list takes the entries of that moment
+// in one insertion, and the worker is not slowed by waking the user-interface thread for each.
 class PendingSteps {
 public:
     // True when nothing was pending: only then is the desk to be told.
@@ -68,8 +70,10 @@ private:
 };
 
 // The whole dialogue, on the worker thread: the session is used by that one thread only.
+// `showSoon` has the desk take the pending steps a moment later.
 QString talkToServer(Pop3Session& session, const RetrievalRequest& request, RetrievalDesk& desk,
-                     PendingSteps& pending, const PostToDesk& post) {
+                     PendingSteps& pending, const PostToDesk& post,
+                     const std::function<void()>& showSoon) {
     if (session.connected()) session.disconnect();
     post([&desk] { desk.setStatus(QStringLiteral("POP3 connection")); });
     // A refused log-in closes the session; the next try opens a new one.
@@ -104,9 +108,9 @@ QString talkToServer(Pop3Session& session, const RetrievalRequest& request, Retr
     // the server to accept the deletion, lest a refused one be listed now and again next time.
     QHash<int, MessageStep> deletions;
     MessageStep last;  // the status and subject the desk shows now
-    const auto show = [&pending, &desk, &post, &last](MessageStep step) {
+    const auto show = [&pending, &showSoon, &last](MessageStep step) {
         last = {step.status, step.subject, QString(), {}};
-        if (pending.add(std::move(step))) post([&pending, &desk] { pending.showOn(desk); });
+        if (pending.add(std::move(step))) showSoon();
     };
     // The messages whose deletion was accepted: gone once the session ends with QUIT, still
     // there (and so met) when it is cut short.
@@ -176,19 +180,31 @@ QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
     // The worker posts to this object; this thread's event loop runs the posts while it waits.
     QObject deskSide;
     PendingSteps pending;
+    // Quicker than the eye, slower than the headers come.
+    constexpr int kShowEveryMs = 15;
+    QTimer showPending;
+    showPending.setSingleShot(true);
+    showPending.setInterval(kShowEveryMs);
+    QObject::connect(&showPending, &QTimer::timeout, &deskSide,
+                     [&pending, &desk] { pending.showOn(desk); });
     const PostToDesk post = [&deskSide](std::function<void()> step) {
         QMetaObject::invokeMethod(&deskSide, std::move(step), Qt::QueuedConnection);
     };
     QString status;
     std::exception_ptr failure;
     try {
-        status =
-            callOffUiThread([&] { return talkToServer(session, request, desk, pending, post); });
+        status = callOffUiThread([&] {
+            return talkToServer(session, request, desk, pending, post, [&post, &showPending] {
+                post([&showPending] { showPending.start(); });
+            });
+        });
     } catch (...) {
         failure = std::current_exception();
     }
     // Steps the worker posted just before it ended are shown before the end.
     QCoreApplication::sendPostedEvents(&deskSide, QEvent::MetaCall);
+    showPending.stop();
+    pending.showOn(desk);
     desk.hideProgress();
     desk.pump();
     if (failure) std::rethrow_exception(failure);
