@@ -194,6 +194,11 @@ QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
     std::exception_ptr failure;
     try {
         status = callOffUiThread([&] {
+            // However the dialogue ends, its last post hands over what is still pending: a quit
+            // delivers the posts of the ended workers, and waits for no timer, before the
+            // windows save what they hold.
+            const auto showTheRest = qScopeGuard(
+                [&post, &pending, &desk] { post([&pending, &desk] { pending.showOn(desk); }); });
             return talkToServer(session, request, desk, pending, post, [&post, &showPending] {
                 post([&showPending] { showPending.start(); });
             });
@@ -204,7 +209,6 @@ QString retrieveVelkins(Pop3Session& session, const RetrievalRequest& request,
     // Steps the worker posted just before it ended are shown before the end.
     QCoreApplication::sendPostedEvents(&deskSide, QEvent::MetaCall);
     showPending.stop();
-    pending.showOn(desk);
     desk.hideProgress();
     desk.pump();
     if (failure) std::rethrow_exception(failure);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -142,6 +143,26 @@ TEST(VelkinRetrieval, StepsArrivingInSeparateTurnsAreShownInOrder) {
                      "01:00\t[T] first\t"}));
     EXPECT_EQ(desk.events.mid(4),
               (QStringList{"status Reading message 2 sur 2", "step second", "hide", "pump"}));
+}
+
+// The desk takes what was read a moment later; a quit within that moment still hands it over
+// before the windows save what they hold.
+TEST(VelkinRetrieval, QuittingHandsTheDeskWhatWasReadBeforeTheWindowsAreSaved) {
+    ScriptedServer server(kLogIn + QStringList{"C: STAT", "S: +OK 2 320", "C: TOP 1 0"} +
+                          header({"Subject: [T] first", "From: ann@x.test"}) +
+                          QStringList{"C: TOP 2 0", "WAIT 5000"});
+    RecordingDesk desk;
+    QStringList shownAtQuit;
+    desk.holdAtFirstStatus = [&desk, &shownAtQuit] {
+        QThread::msleep(300);  // the first header is read meanwhile
+        abandonOffThreadWork();
+        shownAtQuit = desk.events;
+    };
+    Pop3Session session;
+    EXPECT_THROW(retrieveVelkins(session, requestFor(server), desk), WorkAbandoned);
+    const QStringList entries = shownAtQuit.filter(QRegularExpression("^entries "));
+    ASSERT_EQ(entries.size(), 1) << shownAtQuit.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(entries.constFirst().contains(QLatin1String("\t[T] first\t")));
 }
 
 TEST(VelkinRetrieval, EmptyMailboxSendsNoTopAndSaysNoMessage) {
