@@ -71,7 +71,8 @@ SignInSide consoleSide(bool anotherDevice) {
                                "above yourself. Waiting for the sign-in..."));
     };
     side.presentDeviceCode = [](const DeviceAuthorization& device) {
-        printLine(QStringLiteral("On a device with a browser, open %1 and enter the code %2")
+        printLine(QStringLiteral("On a device with a browser, open %1 and enter the code %2\n"
+                                 "Waiting for the sign-in there...")
                       .arg(device.verificationUri.toString(), device.userCode));
     };
     side.now = &QDateTime::currentDateTimeUtc;
