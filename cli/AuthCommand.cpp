@@ -8,6 +8,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgramStart.h"
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
 #include "mail/AccessTokens.h"
@@ -57,11 +58,9 @@ QList<Server> chosenServers(const QCommandLineParser& parser, const MailSettings
 // machine's loopback could not come back from another one: another device where offered.
 SignInSide consoleSide(bool anotherDevice) {
     SignInSide side;
-    const bool display =
-        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    side.device = anotherDevice ? SignInDevice::Another
-                  : display     ? SignInDevice::ThisOne
-                                : SignInDevice::AnotherWhereOffered;
+    side.device = anotherDevice       ? SignInDevice::Another
+                  : aDisplayIsNamed() ? SignInDevice::ThisOne
+                                      : SignInDevice::AnotherWhereOffered;
     side.presentAddress = [](const QUrl& address) {
         printLine(QStringLiteral("Sign in with the browser at this address:\n  ") +
                   address.toString(QUrl::FullyEncoded));

@@ -110,9 +110,13 @@ ProgramStart readProgramStart(const QStringList& arguments) {
     return start;
 }
 
+bool aDisplayIsNamed() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 bool windowsHaveADisplay(const QStringList& arguments) {
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!qEnvironmentVariableIsEmpty(variable)) return true;
+    if (aDisplayIsNamed() || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
         if (arguments[i].startsWith(QLatin1Char('-')) &&
             qtOptionName(arguments[i]) == QLatin1String("platform"))

@@ -27,8 +27,10 @@ struct ProgramStart {
 // other argument is a mistake.
 ProgramStart readProgramStart(const QStringList& arguments);
 
-// Whether the windows may try to open: a display is named (DISPLAY, WAYLAND_DISPLAY) or a platform
-// chosen (QT_QPA_PLATFORM, -platform NAME).
+// Whether the environment names a desktop's display (DISPLAY, WAYLAND_DISPLAY).
+bool aDisplayIsNamed();
+// Whether the windows may try to open: a display is named or a platform chosen (QT_QPA_PLATFORM,
+// -platform NAME).
 bool windowsHaveADisplay(const QStringList& arguments);
 // The one line said instead of opening the windows without a display.
 QString noDisplayText();

@@ -8,6 +8,7 @@
 
 #include "core/AppInfo.h"
 #include "core/Platform.h"
+#include "dialogs/DialogParts.h"
 #include "ui/Look.h"
 #include "ui/ScreenCentre.h"
 
@@ -28,10 +29,7 @@ const QString kMakerLine = QStringLiteral("Velkin team\n2026");
 }  // namespace
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-    setObjectName(QStringLiteral("aboutBox"));
-    setWindowTitle(QStringLiteral("About"));
-    setAccessibleName(windowTitle());
-    look::applyWindowLook(this);
+    nameDialog(this, "aboutBox", QStringLiteral("About"));
     setFixedSize(kClientWidth, kClientHeight);
     centreOnScreen(this);
 

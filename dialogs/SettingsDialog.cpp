@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/Platform.h"
-#include "dialogs/DialogFields.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/ServerFinder.h"
 #include "ui/Look.h"
 #include "ui/ScreenCentre.h"
@@ -37,13 +37,8 @@ QLabel* heading(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("settingsDialog"));
-    setWindowTitle(QStringLiteral("Settings"));
-    setAccessibleName(windowTitle());
-    look::applyWindowLook(this);
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent, kTitledDialogFlags) {
+    nameDialog(this, "settingsDialog", QStringLiteral("Settings"));
     setFixedSize(kClientWidth, kClientHeight);
     centreOnScreen(this);
 

@@ -9,7 +9,7 @@
 
 #include "core/OffThread.h"
 #include "core/Platform.h"
-#include "dialogs/DialogFields.h"
+#include "dialogs/DialogParts.h"
 #include "mail/AccessTokens.h"
 #include "ui/Look.h"
 #include "ui/ScreenCentre.h"
@@ -31,13 +31,8 @@ bool waitUnlessStopped(int seconds) {
 
 }  // namespace
 
-SignInDialog::SignInDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("signInDialog"));
-    setWindowTitle(QStringLiteral("Sign-in"));
-    setAccessibleName(windowTitle());
-    look::applyWindowLook(this);
+SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent, kTitledDialogFlags) {
+    nameDialog(this, "signInDialog", QStringLiteral("Sign-in"));
     setFixedWidth(kWidth);
 
     auto [body, bodyLayout] = look::stripAndBody(this);

@@ -123,11 +123,10 @@ TEST_F(SignInCommands, SignInServesSendFetchAndCheckUntilSignedOut) {
     }
     const QList<QJsonObject> authorize = authorization.requestsTo(QStringLiteral("/authorize"));
     ASSERT_EQ(authorize.size(), authorizations + 1);
-    const QJsonObject query = authorize.constLast().value(QLatin1String("query")).toObject();
-    EXPECT_EQ(query.value(QLatin1String("login_hint")).toString(), kAlice);
-    EXPECT_EQ(query.value(QLatin1String("scope")).toString(), QStringLiteral("mail"));
-    EXPECT_EQ(query.value(QLatin1String("code_challenge_method")).toString(),
-              QStringLiteral("S256"));
+    const QJsonObject& request = authorize.constLast();
+    EXPECT_EQ(requestField(request, "query", "login_hint"), kAlice);
+    EXPECT_EQ(requestField(request, "query", "scope"), QStringLiteral("mail"));
+    EXPECT_EQ(requestField(request, "query", "code_challenge_method"), QStringLiteral("S256"));
 
     // The settings name the sign-in and make it the SMTP log-in; the refresh token is in the
     // keyring only.
@@ -178,12 +177,7 @@ TEST_F(SignInCommands, SignInServesSendFetchAndCheckUntilSignedOut) {
     EXPECT_EQ(keptRefreshToken(), QString());
     const QList<QJsonObject> revocations = authorization.requestsTo(QStringLiteral("/revoke"));
     ASSERT_FALSE(revocations.isEmpty());
-    EXPECT_EQ(revocations.constLast()
-                  .value(QLatin1String("form"))
-                  .toObject()
-                  .value(QLatin1String("token"))
-                  .toString(),
-              refresh);
+    EXPECT_EQ(requestField(revocations.constLast(), "form", "token"), refresh);
 
     const VelkinRun afterwards = sendToBob();
     EXPECT_EQ(afterwards.exitCode, 77) << text(afterwards);
@@ -270,11 +264,7 @@ TEST_F(SignInCommands, SignsInOnAnotherDeviceWhenAskedOrWithoutADisplay) {
         EXPECT_EQ(browser.opened(), QStringList());
         const QList<QJsonObject> token = authorization.requestsTo(QStringLiteral("/token"));
         ASSERT_EQ(token.size(), polls + 1);
-        EXPECT_EQ(token.constLast()
-                      .value(QLatin1String("form"))
-                      .toObject()
-                      .value(QLatin1String("grant_type"))
-                      .toString(),
+        EXPECT_EQ(requestField(token.constLast(), "form", "grant_type"),
                   QStringLiteral("urn:ietf:params:oauth:grant-type:device_code"));
         const QString refresh = keptRefreshToken();
         EXPECT_TRUE(refresh.startsWith(QLatin1String("rt-")) && refresh != refreshBefore)

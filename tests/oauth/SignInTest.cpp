@@ -35,11 +35,6 @@ SignInSide browserSide() {
     return side;
 }
 
-// A field of a logged request: `part` is "form" or "query".
-QString field(const QJsonObject& request, const char* part, const char* name) {
-    return request.value(QLatin1String(part)).toObject().value(QLatin1String(name)).toString();
-}
-
 QString base64UrlSha256(const QString& text) {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Sha256)
@@ -118,28 +113,28 @@ TEST(SignIn, GetsTokensThroughTheBrowserWithPkce) {
     ASSERT_EQ(authorize.size(), 1);
     ASSERT_EQ(token.size(), 1);
     EXPECT_EQ(browser.opened().size(), 1);
-    EXPECT_EQ(field(authorize[0], "query", "login_hint"), kUser);
-    EXPECT_EQ(field(authorize[0], "query", "scope"), QStringLiteral("mail offline"));
-    EXPECT_EQ(field(authorize[0], "query", "client_id"), QStringLiteral("velkin-test"));
-    EXPECT_EQ(field(authorize[0], "query", "code_challenge_method"), QStringLiteral("S256"));
-    EXPECT_GE(field(authorize[0], "query", "state").size(), 22);
-    const QUrl redirect(field(authorize[0], "query", "redirect_uri"));
+    EXPECT_EQ(requestField(authorize[0], "query", "login_hint"), kUser);
+    EXPECT_EQ(requestField(authorize[0], "query", "scope"), QStringLiteral("mail offline"));
+    EXPECT_EQ(requestField(authorize[0], "query", "client_id"), QStringLiteral("velkin-test"));
+    EXPECT_EQ(requestField(authorize[0], "query", "code_challenge_method"), QStringLiteral("S256"));
+    EXPECT_GE(requestField(authorize[0], "query", "state").size(), 22);
+    const QUrl redirect(requestField(authorize[0], "query", "redirect_uri"));
     EXPECT_EQ(redirect.scheme(), QStringLiteral("http"));
     EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
     EXPECT_GT(redirect.port(), 0);
     // The exchange proves the verifier behind the challenge, over the same redirect address.
-    const QString verifier = field(token[0], "form", "code_verifier");
+    const QString verifier = requestField(token[0], "form", "code_verifier");
     EXPECT_EQ(verifier.size(), 43);
-    EXPECT_EQ(base64UrlSha256(verifier), field(authorize[0], "query", "code_challenge"));
-    EXPECT_EQ(field(token[0], "form", "grant_type"), QStringLiteral("authorization_code"));
-    EXPECT_EQ(field(token[0], "form", "redirect_uri"), redirect.toString());
+    EXPECT_EQ(base64UrlSha256(verifier), requestField(authorize[0], "query", "code_challenge"));
+    EXPECT_EQ(requestField(token[0], "form", "grant_type"), QStringLiteral("authorization_code"));
+    EXPECT_EQ(requestField(token[0], "form", "redirect_uri"), redirect.toString());
     // Two sign-ins never share a verifier or a state.
     signInAs(server, kUser);
     const QList<QJsonObject> again = server.requestsTo(QStringLiteral("/authorize"));
     ASSERT_EQ(again.size(), 2);
-    EXPECT_NE(field(again[1], "query", "state"), field(again[0], "query", "state"));
-    EXPECT_NE(field(again[1], "query", "code_challenge"),
-              field(again[0], "query", "code_challenge"));
+    EXPECT_NE(requestField(again[1], "query", "state"), requestField(again[0], "query", "state"));
+    EXPECT_NE(requestField(again[1], "query", "code_challenge"),
+              requestField(again[0], "query", "code_challenge"));
 }
 
 TEST(SignIn, ReportsTheUsersRefusal) {
@@ -229,9 +224,9 @@ TEST(SignIn, OnAnotherDeviceWhereTheServerOffersNoBrowserSignIn) {
     const QList<QJsonObject> polls = server.requestsTo(QStringLiteral("/token"));
     ASSERT_EQ(polls.size(), 2);
     for (const QJsonObject& poll : polls) {
-        EXPECT_EQ(field(poll, "form", "grant_type"),
+        EXPECT_EQ(requestField(poll, "form", "grant_type"),
                   QStringLiteral("urn:ietf:params:oauth:grant-type:device_code"));
-        EXPECT_EQ(field(poll, "form", "device_code"), shown.deviceCode);
+        EXPECT_EQ(requestField(poll, "form", "device_code"), shown.deviceCode);
     }
 }
 
@@ -306,8 +301,8 @@ TEST(SignIn, RefreshesAnExpiredAccessTokenAndKeepsTheRefreshTokenInTheKeyring) {
     EXPECT_EQ(source.expiresAt(), kNow.addSecs(560 + 600));
     const QList<QJsonObject> token = server.requestsTo(QStringLiteral("/token"));
     ASSERT_EQ(token.size(), 2);
-    EXPECT_EQ(field(token[1], "form", "grant_type"), QStringLiteral("refresh_token"));
-    EXPECT_EQ(field(token[1], "form", "refresh_token"), first.refreshToken);
+    EXPECT_EQ(requestField(token[1], "form", "grant_type"), QStringLiteral("refresh_token"));
+    EXPECT_EQ(requestField(token[1], "form", "refresh_token"), first.refreshToken);
     // The server gave no new refresh token: the old one stays.
     EXPECT_EQ(keyring.entries[key], first.refreshToken);
 
@@ -329,7 +324,7 @@ TEST(SignIn, ARevokedRefreshTokenAsksToSignInAgain) {
     OAuthTokenSource source(metadata, testClient(), key, keeper);
     source.adopt(tokens);
     revokeToken(metadata, testClient(), tokens.refreshToken);
-    EXPECT_EQ(field(server.requestsTo(QStringLiteral("/revoke")).value(0), "form", "token"),
+    EXPECT_EQ(requestField(server.requestsTo(QStringLiteral("/revoke")).value(0), "form", "token"),
               tokens.refreshToken);
     try {
         source.renewedAccessToken(kNow);

@@ -54,6 +54,10 @@ void TestAuthorizationServer::stop() {
     process_.waitForFinished(5'000);
 }
 
+QString requestField(const QJsonObject& request, const char* part, const char* name) {
+    return request.value(QLatin1String(part)).toObject().value(QLatin1String(name)).toString();
+}
+
 StandInBrowser::StandInBrowser() : savedPath_(qgetenv("PATH")) {
     QFile::link(testSupportDir() + QStringLiteral("/browser/xdg-open"),
                 dir_.filePath(QStringLiteral("xdg-open")));

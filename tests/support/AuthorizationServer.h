@@ -45,6 +45,9 @@ private:
     QByteArray savedPath_;
 };
 
+// A field of a request the server logged: `part` is "form" or "query".
+QString requestField(const QJsonObject& request, const char* part, const char* name);
+
 // The folder of the test suite's own files (tests/support).
 QString testSupportDir();
 // Has the stand-in browser follow `address` at once, in the background, as the desktop's

@@ -79,10 +79,7 @@ void OAuthAccount::revoke(const QString& token) {
 int OAuthAccount::grants(const QString& grantType) const {
     int count = 0;
     for (const QJsonObject& request : authorization.requestsTo(QStringLiteral("/token")))
-        count += request.value(QLatin1String("form"))
-                     .toObject()
-                     .value(QLatin1String("grant_type"))
-                     .toString() == grantType;
+        count += requestField(request, "form", "grant_type") == grantType;
     return count;
 }
 

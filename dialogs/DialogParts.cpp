@@ -1,10 +1,18 @@
-#include "dialogs/DialogFields.h"
+#include "dialogs/DialogParts.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 
 #include "ui/Look.h"
 #include "ui/OneLineField.h"
+
+void nameDialog(QDialog* dialog, const char* name, const QString& title) {
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowTitle(title);
+    dialog->setAccessibleName(title);
+    look::applyWindowLook(dialog);
+}
 
 QLineEdit* textField(QWidget* parent, const char* name, const QString& spokenName) {
     auto* field = new QLineEdit(parent);
